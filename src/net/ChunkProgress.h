@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+
+#include "common/MainThread.h"
+
+// Progress of a body is reported per chunk of KChunkSize bytes, at the counts a reader of
+// whole chunks sees: every multiple of KChunkSize, and the end of a last, shorter chunk.
+// libcurl delivers blocks of any size; this cuts them into those chunks.
+
+// The chunks that ended between two counts: one at each multiple of KChunkSize after
+// From, and one at To.
+struct TChunkSpan
+{
+    qint64 From = 0;
+    qint64 To = 0;
+    bool IsEmpty() const { return To <= From; }
+};
+
+class TChunkProgress final
+{
+public:
+    static constexpr qint64 KChunkSize = 16384;
+
+    // The Content-Length, 0 when the answer has none: reaching it ends the last chunk.
+    void SetTotal(qint64 total) { FTotal = total; }
+    // Takes a received block; gives the chunks it completed.
+    TChunkSpan Add(qint64 size);
+    // The body ended: gives its last chunk when that was not complete yet.
+    TChunkSpan End();
+
+private:
+    qint64 FTotal = 0;
+    qint64 FReceived = 0;
+    qint64 FReported = 0;
+};
+
+// Calls report(chunk size, count at its end) for each chunk of the span, all in ONE blocking
+// hand-over to the main thread. Stops at a detach, also one made by a report call.
+void HandOverChunks(const TWorkerLinkPtr& link, TChunkSpan span,
+                    const std::function<void(qint64 chunk, qint64 readed)>& report);
