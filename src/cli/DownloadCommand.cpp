@@ -91,7 +91,10 @@ int Run(const QStringList& args)
     md.OnBeforeFlvGet = [](TYoutubeFLVGet* resolver) { resolver->ApplyServiceInfo(&Setting); };
     QList<int> percents;
     md.OnStateChanged = [&](TDownloadList* list, int index, EDownloadState state) {
-        CliProgress(QStringLiteral("[%1] %2 %3").arg(index).arg(StateName(state), list->EntryText(index)), true);
+        QString line = QStringLiteral("[%1] %2 %3").arg(index).arg(StateName(state), list->EntryText(index));
+        if (state == KFailed)
+            line += QStringLiteral(": ") + list->Items(index)->LastError().Text;
+        CliProgress(line, true);
         if (state == KFailed)
             md.Resume();
     };

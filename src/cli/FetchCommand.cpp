@@ -2,7 +2,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <mutex>
 
 #include "cli/CliCommand.h"
 #include "common/NameValueList.h"
@@ -70,13 +69,6 @@ int RunFetch(const QStringList& arguments)
     if (!args.PostValues.IsEmpty())
         sd.SetPostValues(args.PostValues);
 
-    // The component reports no reason; its last log line usually names one.
-    std::mutex logLock;
-    QString lastLog;
-    sd.OnLog = [&](const QString& line) {
-        std::lock_guard guard(logLock);
-        lastLog = line;
-    };
     bool progressShown = false;
     sd.OnProgress = [&](TSingleDownloaderThread*, int total, int received) {
         progressShown = true;
@@ -95,12 +87,11 @@ int RunFetch(const QStringList& arguments)
         progressShown = false;
         CliProgress(QStringLiteral("saved %1 (%2 bytes)").arg(fileName).arg(size), true);
     };
-    sd.OnError = [&](TSingleDownloader*) {
+    sd.OnError = [&](TSingleDownloader* sender) {
         if (progressShown)
             CliProgress(QString(), true);
         progressShown = false;
-        std::lock_guard guard(logLock);
-        CliError(QStringLiteral("fetch failed: %1 (%2)").arg(args.URL, lastLog));
+        CliError(QStringLiteral("fetch failed: %1 (%2)").arg(args.URL, sender->LastError().Text));
     };
 
     if (sd.FileName.isEmpty())

@@ -1,6 +1,7 @@
 #include "common/MainThread.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
 
@@ -46,4 +47,23 @@ void PostToMainThread(const TWorkerLinkPtr& link, std::function<void()> fn)
                 fn();
         },
         Qt::QueuedConnection);
+}
+
+void TWorkerLog::Write(const QString& line)
+{
+    const std::lock_guard guard(FLock);
+    if (FHandler && !FLink->IsDetached())
+        FHandler(line);
+}
+
+void TWorkerLog::Detach()
+{
+    const std::lock_guard guard(FLock);
+    FLink->Detach();
+}
+
+void WaitInEventLoop(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+
+#include <QString>
 
 // Hand-over from worker threads to the user-interface (main) thread.
 //
@@ -28,3 +31,30 @@ using TWorkerLinkPtr = std::shared_ptr<TWorkerLink>;
 bool RunInMainThread(const TWorkerLinkPtr& link, const std::function<void()>& fn);
 // Queues fn to the main thread; it runs there later unless the link was detached by then.
 void PostToMainThread(const TWorkerLinkPtr& link, std::function<void()> fn);
+
+// A worker's log handler, which runs on the worker thread, tied to its link: Detach waits
+// for a log call in progress, and none starts afterwards, so the handler's owner may go
+// away right after it detached.
+class TWorkerLog final
+{
+public:
+    using THandler = std::function<void(const QString& line)>;
+
+    TWorkerLog(TWorkerLinkPtr link, THandler handler) : FLink(std::move(link)), FHandler(std::move(handler)) {}
+    void Write(const QString& line);
+    // Detaches the link.
+    void Detach();
+
+private:
+    const TWorkerLinkPtr FLink;
+    const THandler FHandler;
+    std::mutex FLock;
+};
+using TWorkerLogPtr = std::shared_ptr<TWorkerLog>;
+
+// Runs the main thread's event loop until done() holds. Only for the components whose
+// documented "wait" switch makes a start call return after the request ended: their result
+// arrives through the event loop, so waiting for it on the main thread means running it.
+// A handler run meanwhile may free the caller, so done() must not touch it (check a
+// shared flag or a weak pointer instead).
+void WaitInEventLoop(const std::function<bool()>& done);

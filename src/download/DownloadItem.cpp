@@ -1,8 +1,6 @@
 #include "download/DownloadItem.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 
 #include "common/MainThread.h"
@@ -42,7 +40,8 @@ void TDownloadItem::MakeResolver()
     // so the task fails here but keeps listening.
     FFLVGet->OnBadResponse = [link](const QString&) {
         if (link->Item && link->Item->FResolving)
-            link->Item->SetDownloadState(KFailed);
+            link->Item->Fail(MakeTransferError(ETransferError::NoStreamAddress,
+                                               QStringLiteral("the video information was refused")));
     };
     FFLVGet->OnResolveFailed = [link](const QString& reason) {
         if (link->Item)
@@ -68,7 +67,7 @@ void TDownloadItem::SetOnBeforeFlvGet(const TOnBeforeFlvGet& handler)
 void TDownloadItem::Download()
 {
     if (URL.isEmpty()) {
-        SetDownloadState(KFailed);
+        Fail(MakeTransferError(ETransferError::BadAddress, QStringLiteral("no address")));
         return;
     }
     if (FURLOrg.isEmpty())
@@ -100,23 +99,25 @@ void TDownloadItem::StartTransfer(bool toFile)
     if (FThread)
         return;
     FAbort = false;
-    THttpDownloadThread::TRequest request;
+    FLastError = {};
+    TTransferRequest request;
+    request.URL = URL.toUtf8();
+    request.Http10 = true;
     request.AcceptTypes = AcceptTypes;
     request.Agent = Agent;
-    request.URL = URL;
-    request.FileName = FileName;
+    request.Referer = Referer;
     request.UserName = UserName;
     request.Password = Password;
-    request.PostQuery = PostQuery;
-    request.Referer = Referer;
-    request.BinaryData = BinaryData;
-    request.UseCache = UseCache;
+    request.PostBody = PostQuery.toLatin1(); // one byte per character
+    if (!PostQuery.isEmpty())
+        request.Headers << QStringLiteral("Content-Type: application/x-www-form-urlencoded");
+    request.RequireLength = BinaryData;
     request.ToFile = toFile;
-    request.Charset = FHttpCharset;
+    request.FileName = FileName;
     // The worker's handlers run on the main thread and never after the worker was
     // detached, which the item does before it goes away.
     FThread = THttpDownloadThread::Start(
-        std::move(request),
+        std::move(request), FHttpCharset,
         [this](const QString& url, qint64 totalSize, qint64 readed) {
             if (OnProgress)
                 OnProgress(this, url, totalSize, readed);
@@ -126,10 +127,8 @@ void TDownloadItem::StartTransfer(bool toFile)
 
     const std::weak_ptr<int> alive = FAlive;
     SetDownloadState(KBeforeConnecting);
-    if (!WaitThread)
-        return;
-    while (!alive.expired() && FThread)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (WaitThread)
+        WaitInEventLoop([this, alive, worker = FThread.get()] { return alive.expired() || FThread.get() != worker; });
 }
 
 void TDownloadItem::SetDownloadState(EDownloadState state)
@@ -139,6 +138,13 @@ void TDownloadItem::SetDownloadState(EDownloadState state)
     FDownloadState = state;
     if (OnStateChanged)
         OnStateChanged(this, URL, state);
+}
+
+void TDownloadItem::Fail(const TTransferError& error)
+{
+    FLastError = error;
+    Log(QStringLiteral("Failed: ") + error.Text);
+    SetDownloadState(KFailed);
 }
 
 void TDownloadItem::Log(const QString& line) const
@@ -172,16 +178,21 @@ void TDownloadItem::TransferEnded(const THttpDownloadThread& worker)
             if (!stillMine())
                 return;
         }
-    } else if (OnError && !FAbort) {
-        FThread.reset();
-        OnError(this);
-        return;
+    } else {
+        FLastError = worker.Error();
+        if (OnError && !FAbort) {
+            FThread.reset();
+            OnError(this);
+            return;
+        }
     }
     FThread.reset();
     if (RedirectOptions.YesINeedRedirect)
         RunRedirect();
+    else if (result)
+        SetDownloadState(KFinished);
     else
-        SetDownloadState(result ? KFinished : KFailed);
+        Fail(FLastError);
 }
 
 void TDownloadItem::RunRedirect()
@@ -221,7 +232,7 @@ void TDownloadItem::StreamAddressGot(const QString& url)
         return;
     FResolving = false;
     if (url.isEmpty()) {
-        SetDownloadState(KFailed);
+        Fail(MakeTransferError(ETransferError::NoStreamAddress, QStringLiteral("the video has no stream address")));
         return;
     }
     URL = url;
@@ -233,8 +244,7 @@ void TDownloadItem::ResolveFailed(const QString& reason)
     if (!FResolving)
         return;
     FResolving = false;
-    Log(QStringLiteral("No stream address: ") + reason);
-    SetDownloadState(KFailed);
+    Fail(MakeTransferError(ETransferError::NoStreamAddress, QStringLiteral("no stream address: ") + reason));
 }
 
 void TDownloadItem::StopResolving()

@@ -3,6 +3,7 @@
 #include "common/NameValueList.h"
 #include "download/DownloadTypes.h"
 #include "net/HttpCharset.h"
+#include "net/TransferError.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -76,6 +77,8 @@ public:
     TYoutubeFLVGet* FLVGet() const { return FFLVGet.get(); }
     void SetOnBeforeFlvGet(const TOnBeforeFlvGet& handler);
     bool IsTransferring() const { return FThread != nullptr; }
+    // Why the task failed last (Kind None while it has not failed since it started).
+    const TTransferError& LastError() const { return FLastError; }
 
     // Starts the task: a text fetch when a redirect is pending, else the file transfer.
     void Download();
@@ -98,6 +101,7 @@ private:
     void DownloadToString();
     void StartTransfer(bool toFile);
     void SetDownloadState(EDownloadState state);
+    void Fail(const TTransferError& error);
     void TransferEnded(const THttpDownloadThread& worker);
     void RunRedirect();
     void StreamAddressGot(const QString& url);
@@ -116,6 +120,7 @@ private:
     TOnBeforeFlvGet FOnBeforeFlvGet;
     EDownloadState FDownloadState = KReady;
     QString FResultString;
+    TTransferError FLastError;
     // Expires when the item is destroyed: steps that call out to handlers check it before
     // they touch the item again, since a handler may remove the task.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <climits>
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <QRegularExpression>
 
 #include "common/NameValueList.h"
+#include "common/TextFunctions.h"
 #include "common/UrlFunctions.h"
 #include "net/CurlGlobal.h"
 #include "net/FilePostGen.h"
@@ -37,23 +37,41 @@ void TSingleDownloader::Start(bool toFile)
     if (FThread)
         return;
     FAbort = false;
-    TSingleDownloadRequest request{AcceptTypes, Agent,    URL,        FileName, UserName, Password, ContentType,
-                                   PostQuery,   Referer,  BinaryData, UseCache, toFile,   HttpCharset};
+    FLastError = {};
+    TTransferRequest request;
+    request.Http10 = true;
+    request.AcceptTypes = AcceptTypes;
+    request.Agent = Agent;
+    request.Referer = Referer;
+    request.UserName = UserName;
+    request.Password = Password;
+    request.PostBody = ToAnsi(PostQuery);
+    request.RequireLength = BinaryData;
+    request.ToFile = toFile;
+    request.AllowEmpty = toFile; // an empty file is a file; an empty text is no answer
+    request.FileName = FileName;
+    if (!StartsWithText(URL, QStringLiteral("https://")) && !UseCache)
+        request.Headers << QStringLiteral("Cache-Control: no-cache") << QStringLiteral("Pragma: no-cache");
+    if (!PostQuery.isEmpty()) {
+        const QString extra = ContentType.isEmpty() ? QStringLiteral("Content-Type: application/x-www-form-urlencoded")
+                                                    : ContentType;
+        request.Headers << extra.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    }
+
     auto state = std::make_shared<TSingleDownloadState>();
+    state->Log = std::make_shared<TWorkerLog>(state->Link, OnLog);
     FThread = state;
     // The completion runs only while the request is attached (checked by the hand-over),
     // so `this` is alive whenever it runs.
     auto thread = std::make_unique<TSingleDownloaderThread>(
-        std::move(request), OnProgress, OnLog, state,
+        URL, std::move(request), HttpCharset, OnProgress, state,
         [this](const TSingleDownloadResult& result) { ThreadDone(result); });
     TSingleDownloaderThread::Start(std::move(thread));
 
-    if (!WaitThread)
-        return;
-    // Holds its own reference: an event handler run by this loop may abort the request or
-    // even destroy the component, and either ends the wait without touching it.
-    while (!state->Finished && !state->Link->IsDetached())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // The state is shared: a handler run while waiting may abort the request or even
+    // destroy the component, and either ends the wait without touching it.
+    if (WaitThread)
+        WaitInEventLoop([state] { return state->Finished || state->Link->IsDetached(); });
 }
 
 void TSingleDownloader::ThreadDone(const TSingleDownloadResult& result)
@@ -61,6 +79,7 @@ void TSingleDownloader::ThreadDone(const TSingleDownloadResult& result)
     FThread->Finished = true;
     FThread.reset();
     FResult = result.Result;
+    FLastError = result.Error;
     // The events come last, from copies: a handler may start the next request or destroy
     // the component.
     if (!result.Result) {
@@ -78,14 +97,11 @@ void TSingleDownloader::Abort()
 {
     if (!FThread)
         return;
-    {
-        // Waits for a log call of the worker in progress; none starts afterwards.
-        std::lock_guard guard(FThread->LogLock);
-        FThread->Link->Detach();
-    }
+    FThread->Log->Detach();
     FThread.reset();
     FResult = false;
     FAbort = true;
+    FLastError = MakeTransferError(ETransferError::Aborted, QStringLiteral("stopped"));
 }
 
 void TSingleDownloader::SetPostValues(const TNameValueList& slValues)

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "net/HttpCharset.h"
+#include "net/TransferError.h"
 
 class TNameValueList;
 class TSingleDownloaderThread;
@@ -52,7 +53,7 @@ public:
     TOnProgressEvent OnProgress;
     TOnDoneFileEvent OnDoneFile;
     TOnDoneStringEvent OnDoneString;
-    TSingleDownloaderNotify OnError; // failed and not aborted
+    TSingleDownloaderNotify OnError; // failed and not aborted; LastError() tells why
     TOnLog OnLog;
     THttpCharset HttpCharset = THttpCharset::KAnsi;
 
@@ -72,6 +73,8 @@ public:
     // Success of the last completed request; whether the last request was aborted.
     bool LastResult() const { return FResult; }
     bool Aborted() const { return FAbort; }
+    // Why the last request failed (Kind None after a success); read it in OnError.
+    const TTransferError& LastError() const { return FLastError; }
 
 private:
     void Start(bool toFile);
@@ -81,4 +84,5 @@ private:
     std::shared_ptr<TSingleDownloadState> FThread;
     bool FResult = false;
     bool FAbort = false;
+    TTransferError FLastError;
 };

@@ -43,7 +43,9 @@ TYoutubeFLVGet::TYoutubeFLVGet()
         PostToMainThread(FLink, [this, text] { Answer(text); });
     };
     FSD->OnError = [this](TSingleDownloader*) {
-        PostToMainThread(FLink, [this, url = FSD->URL] { RequestFailed(url + QStringLiteral(": request failed")); });
+        PostToMainThread(FLink, [this, reason = FSD->URL + QStringLiteral(": ") + FSD->LastError().Text] {
+            RequestFailed(reason);
+        });
     };
 }
 
@@ -112,7 +114,7 @@ void TYoutubeFLVGet::StartWatch2()
     Log(QStringLiteral("get %1 (own thread)").arg(url));
     TIdhttpDownloadThread::Start(
         url, FLink, [this](const QString& body) { Answer(body); },
-        [this](const QString& reason) { RequestFailed(reason); });
+        [this](const TTransferError& error) { RequestFailed(error.Text); });
 }
 
 void TYoutubeFLVGet::FailLater(const QString& reason)

@@ -277,12 +277,24 @@ TEST(SingleDownloader, EveryFaultEndsInOnErrorAndLeavesFileNameAlone)
         const char* Fault;
         bool ToFile;
         bool BinaryData;
+        ETransferError Reason;
+        int Status; // the status the reason carries, 0: none checked
     };
+    using E = ETransferError;
     const TRow rows[] = {
-        {"reset", false, false},    {"reset", true, false}, {"short", false, false}, {"short", true, false},
-        {"nolength", true, false},  {"nolength", false, true}, {"404", false, false}, {"404", true, false},
-        {"500", false, false},      {"500", true, false},   {"loop", false, false},  {"loop", true, false},
-        {"redirect:11", true, false},
+        {"reset", false, false, E::ShortBody, 0},
+        {"reset", true, false, E::ShortBody, 0},
+        {"short", false, false, E::ShortBody, 0},
+        {"short", true, false, E::ShortBody, 0},
+        {"nolength", true, false, E::NoLength, 200},
+        {"nolength", false, true, E::NoLength, 200},
+        {"404", false, false, E::HttpStatus, 404},
+        {"404", true, false, E::HttpStatus, 404},
+        {"500", false, false, E::HttpStatus, 500},
+        {"500", true, false, E::HttpStatus, 500},
+        {"loop", false, false, E::TooManyRedirects, 0},
+        {"loop", true, false, E::TooManyRedirects, 0},
+        {"redirect:11", true, false, E::TooManyRedirects, 0},
     };
     for (const TRow& row : rows) {
         const std::string name = std::string(row.Fault) + (row.ToFile ? " file" : " text");
@@ -301,6 +313,12 @@ TEST(SingleDownloader, EveryFaultEndsInOnErrorAndLeavesFileNameAlone)
         EXPECT_EQ(r.Errors, 1) << name;
         EXPECT_EQ(r.Events(), 1) << name;
         EXPECT_FALSE(sd.LastResult()) << name;
+        EXPECT_EQ(sd.LastError().Kind, row.Reason) << name << ": " << sd.LastError().Text.toStdString();
+        if (row.Status != 0) {
+            EXPECT_EQ(sd.LastError().HttpStatus, row.Status) << name;
+            if (row.Reason == ETransferError::HttpStatus)
+                EXPECT_TRUE(sd.LastError().Text.contains(QString::number(row.Status))) << name;
+        }
         EXPECT_EQ(ReadFile(target), QByteArray("what was there")) << name;
         EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("kept.bin")}) << name;
     }

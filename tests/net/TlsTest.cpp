@@ -53,6 +53,7 @@ TEST(SingleDownloaderTls, RefusesAnUntrustedCertificate)
 
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(done, 0);
+    EXPECT_EQ(sd.LastError().Kind, ETransferError::Tls) << sd.LastError().Text.toStdString();
     std::lock_guard guard(lock);
     EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << log.join(u'\n').toStdString();
 }

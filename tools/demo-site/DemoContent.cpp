@@ -48,6 +48,18 @@ TDemoFault ParseDemoFault(const QString& text)
         return {EDemoFault::Redirect, hasParam && param >= 0 ? param : 1};
     if (name == u"loop")
         return {EDemoFault::RedirectLoop, 0};
+    if (name == u"stall")
+        return {EDemoFault::StallHead, hasParam && param >= 0 ? param : 20};
+    if (name == u"stallbody")
+        return {EDemoFault::StallBody, hasParam && param >= 0 ? param : 20};
+    if (name == u"trickle")
+        return {EDemoFault::Trickle, hasParam && param >= 0 ? param : 500};
+    if (name == u"endless")
+        return {EDemoFault::Endless, 0};
+    if (name == u"nolocation")
+        return {EDemoFault::NoLocation, 0};
+    if (name == u"partial")
+        return {EDemoFault::Partial, 0};
     return {};
 }
 

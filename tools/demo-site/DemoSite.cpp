@@ -262,6 +262,14 @@ bool TDemoSite::HandleStatusFault(const httplib::Request& request, httplib::Resp
     case EDemoFault::RedirectLoop:
         response.set_redirect(request.target, 302);
         return true;
+    case EDemoFault::NoLocation:
+        response.status = 302;
+        response.set_content("Moved, but not saying where", "text/plain");
+        return true;
+    case EDemoFault::StallHead:
+        // The answer (if the client still waits for it) comes after the pause.
+        Pause(std::chrono::seconds(fault.Param));
+        return false;
     default:
         return false;
     }
@@ -319,22 +327,32 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
     else if (fault.Kind == EDemoFault::ShortBody)
         declared = size + std::max<int64_t>(1, size / 4);
     const int dripMs = fault.Kind == EDemoFault::Drip ? fault.Param : -1;
+    // Where a stalling or trickling body slows down.
+    const int64_t slowFrom = fault.Kind == EDemoFault::StallBody || fault.Kind == EDemoFault::Trickle ? size / 2 : size;
 
     BeginTransfer();
     auto buffer = std::make_shared<std::vector<char>>(KChunk);
     // Sends the next piece; false cuts the connection.
-    auto sendFrom = [this, source, buffer, limit, dripMs](int64_t offset, int64_t wanted, httplib::DataSink& sink) {
+    auto sendFrom = [this, source, buffer, limit, dripMs, slowFrom, fault](int64_t offset, int64_t wanted,
+                                                                           httplib::DataSink& sink) {
         if (FStopping || offset >= limit)
             return false;
         int64_t n = std::min({wanted, KChunk, limit - offset});
         if (dripMs >= 0) {
             n = std::min(n, KDripPiece);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(dripMs);
-            while (std::chrono::steady_clock::now() < until) {
-                if (FStopping)
-                    return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(dripMs, 5)));
+            if (!Pause(std::chrono::milliseconds(dripMs)))
+                return false;
+        }
+        if (offset >= slowFrom) {
+            if (fault.Kind == EDemoFault::StallBody) {
+                Pause(std::chrono::seconds(fault.Param));
+                return false;
             }
+            n = 1;
+            if (!Pause(std::chrono::milliseconds(fault.Param)))
+                return false;
+        } else {
+            n = std::min(n, slowFrom - offset);
         }
         if (!source->Read(offset, buffer->data(), n))
             return false;
@@ -342,6 +360,23 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
     };
     const auto release = [this](bool) { EndTransfer(); };
 
+    if (fault.Kind == EDemoFault::Endless) {
+        response.set_chunked_content_provider(
+            contentType,
+            [this, buffer](size_t offset, httplib::DataSink& sink) {
+                constexpr int64_t KEnd = int64_t(1) << 30;
+                if (FStopping || static_cast<int64_t>(offset) >= KEnd)
+                    return false;
+                DemoBytesInto(static_cast<int64_t>(offset), buffer->data(), KChunk);
+                return sink.write(buffer->data(), static_cast<size_t>(KChunk));
+            },
+            release);
+        return;
+    }
+    if (fault.Kind == EDemoFault::Partial) {
+        response.status = 206;
+        response.set_header("Content-Range", "bytes 0-" + std::to_string(size - 1) + "/" + std::to_string(size));
+    }
     if (fault.Kind == EDemoFault::NoLength) {
         response.set_content_provider(
             contentType,
@@ -361,6 +396,17 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
             return sendFrom(static_cast<int64_t>(offset), static_cast<int64_t>(length), sink);
         },
         release);
+}
+
+bool TDemoSite::Pause(std::chrono::milliseconds time) const
+{
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < until) {
+        if (FStopping)
+            return false;
+        std::this_thread::sleep_for(std::min(std::chrono::milliseconds(5), time));
+    }
+    return !FStopping;
 }
 
 void TDemoSite::CountRequest(const std::string& path)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,16 +43,23 @@ enum class EDemoFault
     ServerError,  // 500 with an error page
     Redirect,     // a chain of FaultParam 302 redirects (query "hop" counts), then the body
     RedirectLoop, // 302 to itself, for ever
+    StallHead,    // says nothing after the request for FaultParam seconds (default 20)
+    StallBody,    // sends half the body, then nothing for FaultParam seconds, then closes
+    Trickle,      // sends half the body, then one byte every FaultParam ms (default 500)
+    Endless,      // no Content-Length and a body that does not end (cut at 1 GiB)
+    NoLocation,   // 302 without a Location header
+    Partial,      // 206 with a Content-Range, to a request that asked for no range
 };
 
 struct TDemoFault
 {
     EDemoFault Kind = EDemoFault::None;
-    int Param = 0; // Redirect: number of hops; Drip: pause in milliseconds (default 20)
+    int Param = 0; // Redirect: hops; Drip, Trickle: pause in ms; StallHead, StallBody: seconds
 };
 
 // Parses "reset", "short", "nolength", "drip", "drip:50", "404", "500", "redirect:3",
-// "loop". Unknown text gives EDemoFault::None.
+// "loop", "stall", "stallbody", "trickle", "endless", "nolocation", "partial" (a number
+// after ":" sets the parameter). Unknown text gives EDemoFault::None.
 TDemoFault ParseDemoFault(const QString& text);
 
 // Deterministic content of the generic byte route: bytes offset.. of /bytes/<n> (for any n).
@@ -152,6 +160,8 @@ private:
                    std::shared_ptr<TBodySource> source, const std::string& contentType);
     bool HandleStatusFault(const httplib::Request& request, httplib::Response& response,
                            const TDemoFault& fault);
+    // Sleeps for that long, or less when the site stops; false when it stops.
+    bool Pause(std::chrono::milliseconds time) const;
     void CountRequest(const std::string& path);
     void BeginTransfer();
     void EndTransfer();

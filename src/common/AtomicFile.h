@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Replaces a file the user cares about in one step: the new content goes to a new hidden
+// file beside the target, which Commit renames over it, so the target holds either what it
+// held before or the whole new content, whatever happens in between (a crash, a full disk,
+// a failed transfer). Discard, or destruction before Commit, removes the new file.
+//
+// - A symbolic link is followed: the file it names is replaced, the link stays a link.
+// - A target that exists and is not a regular file (a device such as /dev/null, a FIFO) is
+//   written directly: renaming over it would put a plain file in its place.
+// - The new file gets the mode bits of the file it replaces (read-only stays read-only);
+//   a new target gets the usual permissions (0666 less the umask).
+// - Commit forces the data to disk before the rename only with Sync set; without it the
+//   rename still keeps the target whole when the program dies.
+class TAtomicFile final
+{
+public:
+    TAtomicFile() = default;
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    // Creates the target's folder when it is missing, and the new file.
+    bool Open(const QString& target, bool sync = false);
+    bool Write(const char* data, qint64 size);
+    bool Write(const QByteArray& data) { return Write(data.constData(), data.size()); }
+    bool Commit();
+    void Discard();
+
+    bool IsOpen() const { return FFd >= 0; }
+    // The descriptor and the name being written (the target itself when written directly),
+    // for writers that need them (a copy in the kernel, a library that opens by name).
+    int Handle() const { return FFd; }
+    const QString& WritePath() const { return FWritePath; }
+    // The file that Commit replaces: the target, or the file its link names.
+    const QString& FinalPath() const { return FFinalPath; }
+    // Why the last call failed, in plain words.
+    const QString& ErrorText() const { return FErrorText; }
+
+private:
+    bool Failed(const QString& what);
+
+    int FFd = -1;
+    bool FDirect = false;
+    bool FSync = false;
+    QString FWritePath;
+    QString FFinalPath;
+    QString FErrorText;
+};
+
+// Writes data to fileName through a TAtomicFile.
+bool WriteFileAtomically(const QString& fileName, const QByteArray& data, bool sync = false);

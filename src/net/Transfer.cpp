@@ -1,0 +1,299 @@
+#include "net/Transfer.h"
+
+#include "net/CurlEasy.h"
+#include "net/CurlGlobal.h"
+
+namespace
+{
+bool AppendHeader(TCurlListPtr& list, const QString& line)
+{
+    curl_slist* grown = curl_slist_append(list.get(), line.toLatin1().constData());
+    if (!grown)
+        return false;
+    (void)list.release(); // now part of grown
+    list.reset(grown);
+    return true;
+}
+
+void SetText(CURL* curl, CURLoption option, const QString& text)
+{
+    // libcurl copies option strings.
+    if (!text.isEmpty())
+        curl_easy_setopt(curl, option, text.toUtf8().constData());
+}
+
+bool IsTlsFailure(CURLcode code)
+{
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+TTransfer::TTransfer(TTransferRequest request, TWorkerLinkPtr link, TWorkerLogPtr log, TChunkReport report)
+    : FRequest(std::move(request)), FLink(std::move(link)), FLog(std::move(log)), FReport(std::move(report))
+{
+    EnsureCurlGlobalInit();
+}
+
+TTransfer::~TTransfer() = default;
+
+void TTransfer::Log(const QString& line) const
+{
+    if (FLog)
+        FLog->Write(line);
+}
+
+bool TTransfer::Fail(ETransferError kind, const QString& text)
+{
+    // The first reason is the real one: what follows it is its consequence.
+    if (!FError.IsError())
+        FError = MakeTransferError(kind, text, FStatus);
+    return false;
+}
+
+bool TTransfer::Run()
+{
+    bool ok = false;
+    try {
+        ok = Perform();
+    } catch (const std::exception& e) {
+        ok = Fail(ETransferError::CannotStart, QString::fromUtf8(e.what()));
+    }
+    if (Detached()) {
+        FError = MakeTransferError(ETransferError::Aborted, QStringLiteral("stopped"), FStatus);
+        ok = false;
+    }
+    if (!ok) {
+        FFile.Discard();
+        FText.clear();
+        if (!FError.IsError())
+            Fail(ETransferError::Transport, QStringLiteral("the request failed"));
+        Log(QStringLiteral("Failed: ") + FError.Text);
+    }
+    return ok;
+}
+
+bool TTransfer::Perform()
+{
+    const bool toFile = FRequest.ToFile;
+    TCurlListPtr headers;
+    bool headersOk = AppendHeader(headers, QStringLiteral("Accept: ") +
+                                               (FRequest.AcceptTypes.isEmpty() ? QStringLiteral("*") : FRequest.AcceptTypes));
+    for (const QString& line : FRequest.Headers)
+        headersOk = headersOk && AppendHeader(headers, line);
+    const TCurlPtr handle(curl_easy_init());
+    if (!headersOk || !handle)
+        return Fail(ETransferError::CannotStart, QStringLiteral("cannot set up a request"));
+    FCurl = handle.get();
+    CURL* c = FCurl;
+    curl_easy_setopt(c, CURLOPT_URL, FRequest.URL.constData());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    if (FRequest.Http10)
+        curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, KCurlMaxRedirects);
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, KCurlReadBlock);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, FCurlErrorText);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(FRequest.Limits.ConnectTimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(FRequest.Limits.StallBytesPerSecond));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(FRequest.Limits.StallSeconds));
+    SetText(c, CURLOPT_USERAGENT, FRequest.Agent);
+    SetText(c, CURLOPT_REFERER, FRequest.Referer);
+    SetText(c, CURLOPT_USERNAME, FRequest.UserName);
+    SetText(c, CURLOPT_PASSWORD, FRequest.Password);
+    if (!FRequest.PostBody.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(FRequest.PostBody.size()));
+        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, FRequest.PostBody.constData());
+    }
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TTransfer::WriteCallback);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &TTransfer::XferInfoCallback);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
+
+    if (toFile && !FFile.Open(FRequest.FileName))
+        return Fail(ETransferError::Write, FFile.ErrorText());
+
+    const CURLcode code = curl_easy_perform(c);
+    // A body that ended inside a chunk (no Content-Length, or cut short) reports that chunk.
+    FChunks.End();
+    HandOverProgress();
+    if (Detached())
+        return false;
+    if (code != CURLE_OK) {
+        FailFromCurl(code);
+        return false;
+    }
+    // An empty body never reached the write callback: look at the answer now.
+    if (!FAnswerChecked && !CheckAnswer())
+        return false;
+
+    if (FReceived == 0 && !FRequest.AllowEmpty)
+        return Fail(ETransferError::Empty, QStringLiteral("the answer was empty"));
+    if (!toFile)
+        return true;
+    if (FReceived != FContentLength)
+        return Fail(ETransferError::ShortBody,
+                    QStringLiteral("the answer ended after %1 of %2 bytes").arg(FReceived).arg(FContentLength));
+    if (!FFile.Commit())
+        return Fail(ETransferError::Write, FFile.ErrorText());
+    return true;
+}
+
+void TTransfer::FailFromCurl(CURLcode code)
+{
+    long status = 0;
+    curl_easy_getinfo(FCurl, CURLINFO_RESPONSE_CODE, &status);
+    FStatus = static_cast<int>(status);
+    const QString detail = FCurlErrorText[0] ? QString::fromUtf8(FCurlErrorText)
+                                             : QString::fromUtf8(curl_easy_strerror(code));
+    ETransferError kind = ETransferError::Transport;
+    QString text = detail;
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(FCurl, CURLINFO_CONNECT_TIME_T, &connectTime);
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        kind = ETransferError::BadAddress;
+        text = QStringLiteral("not a web address: ") + detail;
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        kind = ETransferError::Connect;
+        text = QStringLiteral("cannot connect: ") + detail;
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        if (connectTime == 0) {
+            kind = ETransferError::Connect;
+            text = QStringLiteral("no connection within %1 s").arg(FRequest.Limits.ConnectTimeoutSeconds);
+        } else {
+            kind = ETransferError::Stalled;
+            text = QStringLiteral("the transfer stalled (under %1 bytes/s for %2 s)")
+                       .arg(FRequest.Limits.StallBytesPerSecond)
+                       .arg(FRequest.Limits.StallSeconds);
+        }
+        break;
+    case CURLE_TOO_MANY_REDIRECTS:
+        kind = ETransferError::TooManyRedirects;
+        text = QStringLiteral("too many redirects (a loop, or more than %1)").arg(KCurlMaxRedirects);
+        break;
+    case CURLE_PARTIAL_FILE:
+        kind = ETransferError::ShortBody;
+        text = QStringLiteral("the answer ended after %1 of %2 bytes").arg(FReceived).arg(FContentLength);
+        break;
+    case CURLE_GOT_NOTHING:
+        text = QStringLiteral("the server closed the connection without an answer");
+        break;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        text = QStringLiteral("the connection broke: ") + detail;
+        break;
+    default:
+        if (IsTlsFailure(code)) {
+            kind = ETransferError::Tls;
+            text = QStringLiteral("secure connection failed: ") + detail;
+        }
+        break;
+    }
+    if (!FError.IsError())
+        FError = MakeTransferError(kind, text, FStatus, static_cast<int>(code));
+}
+
+// The final answer's headers are complete: decide whether its body is wanted.
+bool TTransfer::CheckAnswer()
+{
+    FAnswerChecked = true;
+    long status = 0;
+    curl_off_t length = -1;
+    char* type = nullptr;
+    curl_easy_getinfo(FCurl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(FCurl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl_easy_getinfo(FCurl, CURLINFO_CONTENT_TYPE, &type);
+    FStatus = static_cast<int>(status);
+    FContentType = type ? QByteArray(type) : QByteArray();
+    FContentLength = length > 0 ? static_cast<qint64>(length) : 0;
+    FChunks.SetTotal(FContentLength);
+    Log(QStringLiteral("HTTP status %1, Content-Length %2").arg(status).arg(length >= 0 ? length : -1));
+    // An error page is not the content that was asked for, nor is a redirect that could
+    // not be followed.
+    if (status >= 300 && status < 400)
+        return Fail(ETransferError::HttpStatus, QStringLiteral("HTTP status %1 without an address to follow").arg(status));
+    if (status < 200 || status > 299)
+        return Fail(ETransferError::HttpStatus, QStringLiteral("HTTP status %1").arg(status));
+    if (status == 206)
+        return Fail(ETransferError::UnexpectedRange, QStringLiteral("HTTP status 206: part of the body, not asked for"));
+    const bool toFile = FRequest.ToFile;
+    if (length < 0 && (FRequest.RequireLength || toFile))
+        return Fail(ETransferError::NoLength, QStringLiteral("the answer has no Content-Length"));
+    if (!toFile && length > FRequest.Limits.MaxTextSize)
+        return Fail(ETransferError::TooLarge,
+                    QStringLiteral("the answer is larger than %1 bytes").arg(FRequest.Limits.MaxTextSize));
+    return true;
+}
+
+size_t TTransfer::Receive(const char* data, size_t size)
+{
+    if (Detached() || (!FAnswerChecked && !CheckAnswer()))
+        return 0;
+    if (FRequest.ToFile) {
+        // A short count makes libcurl stop with a write error (a full disk, say).
+        if (!FFile.Write(data, static_cast<qint64>(size))) {
+            Fail(ETransferError::Write, FFile.ErrorText());
+            return 0;
+        }
+    } else {
+        if (FText.size() + static_cast<qint64>(size) > FRequest.Limits.MaxTextSize) {
+            Fail(ETransferError::TooLarge,
+                 QStringLiteral("the answer is larger than %1 bytes").arg(FRequest.Limits.MaxTextSize));
+            return 0;
+        }
+        FText.append(data, static_cast<qsizetype>(size));
+    }
+    FReceived += static_cast<qint64>(size);
+    FChunks.Add(static_cast<qint64>(size));
+    // The chunks of a socket read go over when libcurl calls the progress callback after
+    // it; a long run of reads without that call is handed over by the block.
+    if (FChunks.Pending() >= KCurlReadBlock)
+        HandOverProgress();
+    return Detached() ? 0 : size;
+}
+
+void TTransfer::HandOverProgress()
+{
+    const TChunkSpan span = FChunks.Take();
+    if (FReport && !Detached())
+        HandOverChunks(FLink, span, FReport);
+}
+
+size_t TTransfer::WriteCallback(char* data, size_t size, size_t count, void* self)
+{
+    return static_cast<TTransfer*>(self)->Receive(data, size * count);
+}
+
+int TTransfer::XferInfoCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* transfer = static_cast<TTransfer*>(self);
+    transfer->HandOverProgress();
+    // A non-zero answer makes libcurl stop the transfer at once.
+    return transfer->Detached() ? 1 : 0;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include <curl/curl.h>
+
+#include "common/AtomicFile.h"
+#include "common/MainThread.h"
+#include "net/ChunkProgress.h"
+#include "net/TransferError.h"
+#include "net/TransferLimits.h"
+
+// One HTTP(S) request as every worker of this program makes it.
+struct TTransferRequest
+{
+    QByteArray URL;        // a whole http or https address, already encoded
+    bool Http10 = false;   // request line "HTTP/1.0"
+    QString AcceptTypes;   // the one Accept type; empty sends "*"
+    QString Agent;         // empty: no User-Agent
+    QString Referer;
+    QString UserName;
+    QString Password;
+    QByteArray PostBody;   // not empty: the request is a POST with this body
+    QStringList Headers;   // further request header lines
+    bool ToFile = false;   // the body goes to FileName, else it is kept as text
+    QString FileName;
+    bool RequireLength = false; // an answer without Content-Length is refused
+    bool AllowEmpty = false;    // an empty body is a success (an empty file, say)
+    TTransferLimits Limits = DefaultTransferLimits();
+};
+
+// The transfer core under the single downloader, the download list's worker and the
+// resolver's page request. Run blocks on the calling worker thread; it succeeds only for a
+// final 2xx answer (206 only to a range request, which none of ours is) with a complete
+// body, and explains every failure in Error().
+//
+// A file target is written through a TAtomicFile: the file keeps what it held until the
+// whole body arrived. A file body is complete when it matches its Content-Length, so a file
+// answer without one fails; a text body is complete when the connection closes and must
+// stay under Limits.MaxTextSize. An empty body fails unless AllowEmpty is set.
+//
+// Progress goes to the main thread per 16384-byte chunk (TChunkProgress), with the worker
+// waiting; all chunks of one socket read in one hand-over. Detaching the link stops the
+// transfer at its next check, and no report runs after it.
+class TTransfer final
+{
+public:
+    // Runs on the main thread: the size of the chunk and the body bytes received at its end.
+    using TChunkReport = std::function<void(qint64 chunk, qint64 readed)>;
+
+    TTransfer(TTransferRequest request, TWorkerLinkPtr link, TWorkerLogPtr log = nullptr,
+              TChunkReport report = nullptr);
+    ~TTransfer();
+    TTransfer(const TTransfer&) = delete;
+    TTransfer& operator=(const TTransfer&) = delete;
+
+    bool Run();
+
+    const TTransferError& Error() const { return FError; }
+    int Status() const { return FStatus; }
+    qint64 ContentLength() const { return FContentLength; } // 0 without one
+    qint64 Received() const { return FReceived; }
+    const QByteArray& Text() const { return FText; }
+    const QByteArray& ContentType() const { return FContentType; }
+
+private:
+    bool Perform();
+    bool CheckAnswer();
+    bool Fail(ETransferError kind, const QString& text);
+    void FailFromCurl(CURLcode code);
+    size_t Receive(const char* data, size_t size);
+    void HandOverProgress();
+    bool Detached() const { return FLink->IsDetached(); }
+    void Log(const QString& line) const;
+    static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
+    static int XferInfoCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+    const TTransferRequest FRequest;
+    const TWorkerLinkPtr FLink;
+    const TWorkerLogPtr FLog;
+    const TChunkReport FReport;
+
+    CURL* FCurl = nullptr; // while Perform runs
+    char FCurlErrorText[CURL_ERROR_SIZE] = {};
+    TAtomicFile FFile;
+    QByteArray FText;
+    QByteArray FContentType;
+    TChunkProgress FChunks;
+    TTransferError FError;
+    bool FAnswerChecked = false;
+    int FStatus = 0;
+    qint64 FContentLength = 0;
+    qint64 FReceived = 0;
+};
