@@ -7,16 +7,18 @@
 
 namespace
 {
-int RunCategories(const QStringList& arguments)
+void DeclareCategories(QCommandLineParser& parser)
+{
+    DeclareSearchCliOptions(parser, false);
+}
+
+int RunCategories(const TCliArgs& args)
 {
     TSearchCliOptions options;
-    QString problem = ParseSearchCliOptions(arguments, false, options);
-    if (problem.isEmpty() && !options.Positional.isEmpty())
-        problem = QStringLiteral("no arguments besides --html");
-    if (!problem.isEmpty()) {
-        CliError(QStringLiteral("categories: ") + problem);
-        return 2;
-    }
+    if (!ReadSearchCliOptions(args, options))
+        return KCliUsageExit;
+    if (!options.Positional.isEmpty())
+        return args.UsageError(QStringLiteral("no arguments besides --html"));
     TNameValueList list;
     LoadCategoryList(list);
     const int count = list.Values(QStringLiteral("categories_count")).toInt();
@@ -40,5 +42,5 @@ int RunCategories(const QStringList& arguments)
 TCliCommand MakeCategoriesCommand()
 {
     return {QStringLiteral("categories"), QStringLiteral("categories [--html FILE]"),
-            QStringLiteral("list the categories of the service information (number, name, address)"), RunCategories};
+            QStringLiteral("list the categories of the service information (number, name, address)"), DeclareCategories, RunCategories};
 }

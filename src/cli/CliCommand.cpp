@@ -4,6 +4,62 @@
 
 #include <unistd.h>
 
+namespace
+{
+const QString KHelp = QStringLiteral("help");
+
+QString HelpText(const TCliCommand& command, const QCommandLineParser& parser)
+{
+    // The parser's own first line names the program file; ours names the command.
+    QString options = parser.helpText();
+    options.remove(0, options.indexOf(u'\n') + 1);
+    return QStringLiteral("usage: varnelo-cli %1\n%2").arg(command.Synopsis, options).trimmed();
+}
+} // namespace
+
+TCliArgs::TCliArgs(const QString& command, const QCommandLineParser& parser)
+    : FCommand(command)
+    , FParser(parser)
+{
+}
+
+int TCliArgs::UsageError(const QString& problem) const
+{
+    CliError(QStringLiteral("%1: %2 (see varnelo-cli %1 --help)").arg(FCommand, problem));
+    return KCliUsageExit;
+}
+
+bool TCliArgs::Number(const QString& option, int minimum, int& value) const
+{
+    if (!IsSet(option))
+        return true;
+    bool ok = false;
+    const int number = Value(option).toInt(&ok);
+    if (!ok || number < minimum) {
+        UsageError(QStringLiteral("--%1 wants a whole number from %2 on, not \"%3\"").arg(option).arg(minimum).arg(Value(option)));
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+int RunCliCommand(const TCliCommand& command, const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(command.Summary);
+    parser.addOption(QCommandLineOption({QStringLiteral("h"), KHelp}, QStringLiteral("Shows this help.")));
+    command.Declare(parser);
+    const TCliArgs parsed(command.Name, parser);
+    // The parser skips the first entry as the program's name.
+    if (!parser.parse(QStringList{command.Name} + args))
+        return parsed.UsageError(parser.errorText());
+    if (parser.isSet(KHelp)) {
+        CliPrint(HelpText(command, parser));
+        return 0;
+    }
+    return command.Run(parsed);
+}
+
 void CliPrint(const QString& line)
 {
     std::fputs(line.toUtf8().constData(), stdout);

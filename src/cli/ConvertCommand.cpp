@@ -18,29 +18,25 @@ struct TConvertArgs
     int Length = 0;
 };
 
-std::optional<TConvertArgs> ParseArgs(const QStringList& args)
+void DeclareConvert(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("The media file to read."));
+    parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The MP3 file to write."));
+    parser.addOptions({
+        {QStringLiteral("bitrate"), QStringLiteral("The MP3 bit rate in kbit/s (default 128)."), QStringLiteral("KBITS")},
+        {QStringLiteral("length"), QStringLiteral("Converts only the first SECONDS (0: all, the default)."),
+         QStringLiteral("SECONDS")},
+    });
+}
+
+std::optional<TConvertArgs> ReadConvertArgs(const TCliArgs& args)
 {
     TConvertArgs parsed;
-    QStringList files;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == u"--bitrate" || arg == u"--length") {
-            bool ok = false;
-            const int value = i + 1 < args.size() ? args[++i].toInt(&ok) : 0;
-            if (!ok || value < 0 || (arg == u"--bitrate" && value == 0)) {
-                CliError(QStringLiteral("%1 needs a number").arg(arg));
-                return std::nullopt;
-            }
-            (arg == u"--bitrate" ? parsed.Bitrate : parsed.Length) = value;
-        } else if (arg.startsWith(u"--")) {
-            CliError(QStringLiteral("unknown option %1").arg(arg));
-            return std::nullopt;
-        } else {
-            files << arg;
-        }
-    }
+    if (!args.Number(QStringLiteral("bitrate"), 1, parsed.Bitrate) || !args.Number(QStringLiteral("length"), 0, parsed.Length))
+        return std::nullopt;
+    const QStringList files = args.Positional();
     if (files.size() != 2) {
-        CliError(QStringLiteral("convert needs IN and OUT"));
+        args.UsageError(QStringLiteral("convert needs IN and OUT"));
         return std::nullopt;
     }
     parsed.Input = files[0];
@@ -48,11 +44,11 @@ std::optional<TConvertArgs> ParseArgs(const QStringList& args)
     return parsed;
 }
 
-int RunConvert(const QStringList& args)
+int RunConvert(const TCliArgs& args)
 {
-    const std::optional<TConvertArgs> parsed = ParseArgs(args);
+    const std::optional<TConvertArgs> parsed = ReadConvertArgs(args);
     if (!parsed)
-        return 2;
+        return KCliUsageExit;
     if (!TFFEncoder::LoadAVLib(GetAppFileName())) {
         CliError(QStringLiteral("AVLib Load Failed."));
         return 1;
@@ -106,5 +102,5 @@ TCliCommand MakeConvertCommand()
     return {QStringLiteral("convert"),
             QStringLiteral("convert IN OUT.mp3 [--bitrate KBITS] [--length SECONDS]"),
             QStringLiteral("converts the audio of a media file to MP3, 44100 Hz stereo (exit 0 only when finished)"),
-            RunConvert};
+            DeclareConvert, RunConvert};
 }

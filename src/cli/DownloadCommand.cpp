@@ -55,35 +55,31 @@ QString Setting(const QString& name)
     return SettingsStore().GetSettingString(name);
 }
 
-int Run(const QStringList& args)
+void Declare(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("TASK"), QStringLiteral("URL=FILE or youtube:ID=FILE."), QStringLiteral("TASK..."));
+    parser.addOptions({
+        {QStringLiteral("max-tasks"), QStringLiteral("Runs at most N transfers at once (default 5)."), QStringLiteral("N")},
+        {QStringLiteral("list"), QStringLiteral("Loads this download list first and saves it at the end."),
+         QStringLiteral("FILE")},
+    });
+}
+
+int Run(const TCliArgs& args)
 {
     int maxTasks = 5;
-    QString listFile;
+    if (!args.Number(QStringLiteral("max-tasks"), 1, maxTasks))
+        return KCliUsageExit;
+    const QString listFile = args.Value(QStringLiteral("list"));
     QList<TTask> tasks;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == u"--max-tasks" && i + 1 < args.size()) {
-            bool ok = false;
-            maxTasks = args[++i].toInt(&ok);
-            if (!ok || maxTasks < 1) {
-                CliError(QStringLiteral("--max-tasks needs a number of at least 1"));
-                return 2;
-            }
-        } else if (a == u"--list" && i + 1 < args.size()) {
-            listFile = args[++i];
-        } else {
-            TTask task;
-            if (!ParseTask(a, task)) {
-                CliError(QStringLiteral("a task is URL=FILE or youtube:ID=FILE, not \"%1\"").arg(a));
-                return 2;
-            }
-            tasks.append(task);
-        }
+    for (const QString& a : args.Positional()) {
+        TTask task;
+        if (!ParseTask(a, task))
+            return args.UsageError(QStringLiteral("a task is URL=FILE or youtube:ID=FILE, not \"%1\"").arg(a));
+        tasks.append(task);
     }
-    if (tasks.isEmpty() && listFile.isEmpty()) {
-        CliError(QStringLiteral("nothing to download (give tasks or --list FILE)"));
-        return 2;
-    }
+    if (tasks.isEmpty() && listFile.isEmpty())
+        return args.UsageError(QStringLiteral("nothing to download (give tasks or --list FILE)"));
 
     TMultiDownloader md;
     md.SetMaxTasks(maxTasks);
@@ -142,5 +138,5 @@ TCliCommand MakeDownloadCommand()
             QStringLiteral("downloads tasks (URL=FILE or youtube:ID=FILE, resolved with the service "
                            "information settings) with at most N at once; --list loads and saves a "
                            "download list"),
-            &Run};
+            &Declare, &Run};
 }

@@ -17,49 +17,50 @@ struct TFetchArgs
     TNameValueList PostValues;
 };
 
-// Returns an error text, empty when the arguments are fine.
-QString ParseFetchArgs(QStringList args, TFetchArgs& out)
+void DeclareFetch(QCommandLineParser& parser)
 {
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (arg == u"-o" || arg == u"--charset" || arg == u"--post") {
-            if (args.isEmpty())
-                return QStringLiteral("%1 needs a value").arg(arg);
-            const QString value = args.takeFirst();
-            if (arg == u"-o") {
-                out.FileName = value;
-            } else if (arg == u"--post") {
-                if (!value.contains(u'='))
-                    return QStringLiteral("--post wants Name=Value, not \"%1\"").arg(value);
-                out.PostValues.Add(value);
-            } else if (value == u"ansi") {
-                out.Charset = THttpCharset::KAnsi;
-            } else if (value == u"unicode") {
-                out.Charset = THttpCharset::KUnicode;
-            } else if (value == u"utf8") {
-                out.Charset = THttpCharset::KUTF8;
-            } else {
-                return QStringLiteral("unknown charset \"%1\" (ansi, unicode or utf8)").arg(value);
-            }
-        } else if (arg.startsWith(u'-') && arg.size() > 1) {
-            return QStringLiteral("unknown option \"%1\"").arg(arg);
-        } else if (out.URL.isEmpty()) {
-            out.URL = arg;
-        } else {
-            return QStringLiteral("only one URL, please");
-        }
-    }
-    return out.URL.isEmpty() ? QStringLiteral("missing URL") : QString();
+    parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("The address to request."));
+    parser.addOptions({
+        {QStringLiteral("o"), QStringLiteral("Saves the body into FILE instead of printing the text."), QStringLiteral("FILE")},
+        {QStringLiteral("charset"), QStringLiteral("How the text is decoded: ansi (default), unicode or utf8."),
+         QStringLiteral("CHARSET")},
+        {QStringLiteral("post"), QStringLiteral("Sends a POST form value (repeatable)."), QStringLiteral("Name=Value")},
+    });
 }
 
-int RunFetch(const QStringList& arguments)
+// Returns an error text, empty when the arguments are fine.
+QString ReadFetchArgs(const TCliArgs& args, TFetchArgs& out)
+{
+    const QStringList positional = args.Positional();
+    if (positional.isEmpty())
+        return QStringLiteral("missing URL");
+    if (positional.size() > 1)
+        return QStringLiteral("only one URL, please");
+    out.URL = positional.first();
+    out.FileName = args.Value(QStringLiteral("o"));
+    for (const QString& value : args.Values(QStringLiteral("post"))) {
+        if (!value.contains(u'='))
+            return QStringLiteral("--post wants Name=Value, not \"%1\"").arg(value);
+        out.PostValues.Add(value);
+    }
+    const QString charset = args.Value(QStringLiteral("charset"));
+    if (!args.IsSet(QStringLiteral("charset")) || charset == u"ansi")
+        out.Charset = THttpCharset::KAnsi;
+    else if (charset == u"unicode")
+        out.Charset = THttpCharset::KUnicode;
+    else if (charset == u"utf8")
+        out.Charset = THttpCharset::KUTF8;
+    else
+        return QStringLiteral("unknown charset \"%1\" (ansi, unicode or utf8)").arg(charset);
+    return QString();
+}
+
+int RunFetch(const TCliArgs& arguments)
 {
     TFetchArgs args;
-    const QString problem = ParseFetchArgs(arguments, args);
-    if (!problem.isEmpty()) {
-        CliError(QStringLiteral("fetch: ") + problem);
-        return 2;
-    }
+    const QString problem = ReadFetchArgs(arguments, args);
+    if (!problem.isEmpty())
+        return arguments.UsageError(problem);
 
     TSingleDownloader sd;
     sd.URL = args.URL;
@@ -108,5 +109,5 @@ TCliCommand MakeFetchCommand()
 {
     return {QStringLiteral("fetch"),
             QStringLiteral("fetch URL [-o FILE] [--charset ansi|unicode|utf8] [--post Name=Value ...]"),
-            QStringLiteral("one HTTP request: the text to stdout, or the body into FILE"), &RunFetch};
+            QStringLiteral("one HTTP request: the text to stdout, or the body into FILE"), &DeclareFetch, &RunFetch};
 }

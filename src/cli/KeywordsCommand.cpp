@@ -10,18 +10,22 @@
 
 namespace
 {
-int RunKeywords(const QStringList& arguments)
+void DeclareKeywords(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("CATEGORYID"), QStringLiteral("A number from the categories command."));
+    DeclareSearchCliOptions(parser, true);
+}
+
+int RunKeywords(const TCliArgs& args)
 {
     TSearchCliOptions options;
-    QString problem = ParseSearchCliOptions(arguments, true, options);
+    if (!ReadSearchCliOptions(args, options))
+        return KCliUsageExit;
     bool isNumber = false;
     const int categoryID = options.Positional.value(0).toInt(&isNumber);
-    if (problem.isEmpty() && (options.Positional.size() != 1 || !isNumber))
-        problem = QStringLiteral("one CATEGORYID (a number from the categories command), please");
-    if (!problem.isEmpty()) {
-        CliError(QStringLiteral("keywords: ") + problem);
-        return 2;
-    }
+    if (options.Positional.size() != 1 || !isNumber)
+        return args.UsageError(QStringLiteral("one CATEGORYID (a number from the categories command), please"));
+    QString problem;
     TNameValueList list;
     LoadCategoryList(list);
     const QString url = CategoryPageURL(list, QString::number(categoryID), options.Page);
@@ -58,5 +62,5 @@ int RunKeywords(const QStringList& arguments)
 TCliCommand MakeKeywordsCommand()
 {
     return {QStringLiteral("keywords"), QStringLiteral("keywords CATEGORYID [--page N] [--html FILE]"),
-            QStringLiteral("one page of a category's song list, one keyword a line"), RunKeywords};
+            QStringLiteral("one page of a category's song list, one keyword a line"), DeclareKeywords, RunKeywords};
 }

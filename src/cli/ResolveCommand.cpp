@@ -13,14 +13,17 @@ QString ReadSetting(const QString& name)
     return SettingsStore().GetSettingString(name);
 }
 
-int RunResolve(const QStringList& args)
+void DeclareResolve(QCommandLineParser& parser)
 {
-    if (args.size() != 1 || args.first().startsWith(u'-')) {
-        CliError(QStringLiteral("resolve: one video identifier, please"));
-        return 2;
-    }
+    parser.addPositionalArgument(QStringLiteral("ID"), QStringLiteral("The video identifier (after \"--\" when it starts with \"-\")."));
+}
+
+int RunResolve(const TCliArgs& args)
+{
+    if (args.Positional().size() != 1)
+        return args.UsageError(QStringLiteral("one video identifier, please"));
     TYoutubeFLVGet flv;
-    flv.YoutubeID = args.first();
+    flv.YoutubeID = args.Positional().first();
     flv.OnBeforeGet = [](TYoutubeFLVGet* sender) { sender->ApplyServiceInfo(&ReadSetting); };
 
     QEventLoop loop;
@@ -57,5 +60,5 @@ TCliCommand MakeResolveCommand()
     return {QStringLiteral("resolve"), QStringLiteral("resolve ID"),
             QStringLiteral("the stream address of a video, found with the service-information settings "
                            "(WatchURL, GetInfoURL, FLVGetVideoURI, GetMethod, WatchPattern, ...)"),
-            &RunResolve};
+            &DeclareResolve, &RunResolve};
 }

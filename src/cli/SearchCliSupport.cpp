@@ -7,29 +7,24 @@
 #include "cli/CliCommand.h"
 #include "net/SingleDownloader.h"
 
-QString ParseSearchCliOptions(const QStringList& args, bool allowPage, TSearchCliOptions& out)
+namespace
 {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if ((arg == u"--page" && allowPage) || arg == u"--html") {
-            if (i + 1 >= args.size())
-                return QStringLiteral("%1 needs a value").arg(arg);
-            const QString value = args[++i];
-            if (arg == u"--html") {
-                out.HtmlFile = value;
-                continue;
-            }
-            bool ok = false;
-            out.Page = value.toInt(&ok);
-            if (!ok || out.Page < 1)
-                return QStringLiteral("--page wants a number from 1 on, not \"%1\"").arg(value);
-        } else if (arg.startsWith(u"--")) {
-            return QStringLiteral("unknown option \"%1\"").arg(arg);
-        } else {
-            out.Positional.append(arg);
-        }
-    }
-    return QString();
+const QString KPage = QStringLiteral("page");
+const QString KHtml = QStringLiteral("html");
+} // namespace
+
+void DeclareSearchCliOptions(QCommandLineParser& parser, bool withPage)
+{
+    if (withPage)
+        parser.addOption({KPage, QStringLiteral("Which page of the list (default 1)."), QStringLiteral("N")});
+    parser.addOption({KHtml, QStringLiteral("Also writes the page as the program shows it."), QStringLiteral("FILE")});
+}
+
+bool ReadSearchCliOptions(const TCliArgs& args, TSearchCliOptions& out)
+{
+    out.Positional = args.Positional();
+    out.HtmlFile = args.Value(KHtml);
+    return args.Number(KPage, 1, out.Page);
 }
 
 bool FetchPageText(const QString& url, QString& text, QString& errorText)

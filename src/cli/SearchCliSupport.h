@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+
+class TCliArgs;
 
 // What the search, categories and keywords commands share: their options, fetching one
 // page the way the centre view does, and writing a rendered page.
@@ -13,8 +16,10 @@ struct TSearchCliOptions
     QString HtmlFile;
 };
 
-// Reads "--page N" (when allowPage) and "--html FILE"; returns an error text, empty when fine.
-QString ParseSearchCliOptions(const QStringList& args, bool allowPage, TSearchCliOptions& out);
+// Adds "--page N" (when withPage) and "--html FILE".
+void DeclareSearchCliOptions(QCommandLineParser& parser, bool withPage);
+// Reads them and the positional arguments; false after reporting a usage error.
+bool ReadSearchCliOptions(const TCliArgs& args, TSearchCliOptions& out);
 // Fetches a page as UTF-8 text with TSingleDownloader; false with errorText on failure.
 bool FetchPageText(const QString& url, QString& text, QString& errorText);
 // Writes the page atomically; false after reporting the problem.

@@ -10,18 +10,22 @@
 
 namespace
 {
-int RunSearch(const QStringList& arguments)
+void DeclareSearch(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("KEYWORD"), QStringLiteral("What to search for (quoted when it has spaces)."));
+    DeclareSearchCliOptions(parser, true);
+}
+
+int RunSearch(const TCliArgs& args)
 {
     TSearchCliOptions options;
-    QString problem = ParseSearchCliOptions(arguments, true, options);
-    if (problem.isEmpty() && options.Positional.size() != 1)
-        problem = QStringLiteral("one KEYWORD, please (quote it when it has spaces)");
-    if (problem.isEmpty() && options.Positional.first().trimmed().isEmpty())
-        problem = QStringLiteral("the keyword is empty");
-    if (!problem.isEmpty()) {
-        CliError(QStringLiteral("search: ") + problem);
-        return 2;
-    }
+    if (!ReadSearchCliOptions(args, options))
+        return KCliUsageExit;
+    if (options.Positional.size() != 1)
+        return args.UsageError(QStringLiteral("one KEYWORD, please (quote it when it has spaces)"));
+    if (options.Positional.first().trimmed().isEmpty())
+        return args.UsageError(QStringLiteral("the keyword is empty"));
+    QString problem;
 
     TCurrentInfo info;
     if (!info.GetMDInfo()) {
@@ -74,5 +78,5 @@ TCliCommand MakeSearchCommand()
 {
     return {QStringLiteral("search"), QStringLiteral("search KEYWORD [--page N] [--html FILE]"),
             QStringLiteral("search the site: one line per entry (number, id, title, time, popularity) and the pager"),
-            RunSearch};
+            DeclareSearch, RunSearch};
 }

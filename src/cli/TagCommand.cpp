@@ -40,30 +40,30 @@ int ShowTags(const QString& fileName)
     return 0;
 }
 
-int RunTag(const QStringList& args)
+void DeclareTag(QCommandLineParser& parser)
 {
-    if (args.size() == 2 && args[0] == u"--show")
-        return ShowTags(args[1]);
-    QString file, title, artist, album;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        QString* target = arg == u"--title" ? &title : arg == u"--artist" ? &artist : arg == u"--album" ? &album : nullptr;
-        if (target) {
-            if (i + 1 >= args.size()) {
-                CliError(QStringLiteral("%1 needs a value").arg(arg));
-                return 2;
-            }
-            *target = args[++i];
-        } else if (arg.startsWith(u"--") || !file.isEmpty()) {
-            CliError(QStringLiteral("unexpected argument %1").arg(arg));
-            return 2;
-        } else {
-            file = arg;
-        }
-    }
-    if (file.isEmpty()) {
-        CliError(QStringLiteral("tag needs a FILE"));
-        return 2;
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The MP3 file."));
+    parser.addOptions({
+        {QStringLiteral("show"), QStringLiteral("Prints the tags instead of writing them.")},
+        {QStringLiteral("title"), QStringLiteral("The title to write."), QStringLiteral("T")},
+        {QStringLiteral("artist"), QStringLiteral("The artist to write."), QStringLiteral("A")},
+        {QStringLiteral("album"), QStringLiteral("The album to write."), QStringLiteral("B")},
+    });
+}
+
+int RunTag(const TCliArgs& args)
+{
+    const QStringList files = args.Positional();
+    if (files.size() != 1)
+        return args.UsageError(files.isEmpty() ? QStringLiteral("tag needs a FILE") : QStringLiteral("one FILE, please"));
+    const QString file = files.first();
+    const QString title = args.Value(QStringLiteral("title"));
+    const QString artist = args.Value(QStringLiteral("artist"));
+    const QString album = args.Value(QStringLiteral("album"));
+    if (args.IsSet(QStringLiteral("show"))) {
+        if (args.IsSet(QStringLiteral("title")) || args.IsSet(QStringLiteral("artist")) || args.IsSet(QStringLiteral("album")))
+            return args.UsageError(QStringLiteral("--show writes nothing; leave out --title, --artist and --album"));
+        return ShowTags(file);
     }
     if (!QFileInfo(file).isFile()) {
         CliError(QStringLiteral("no such file: %1").arg(file));
@@ -87,5 +87,5 @@ TCliCommand MakeTagCommand()
     return {QStringLiteral("tag"),
             QStringLiteral("tag FILE [--title T] [--artist A] [--album B] | tag --show FILE"),
             QStringLiteral("writes ID3v1 and ID3v2.3 title, artist and album, or prints the tags"),
-            RunTag};
+            DeclareTag, RunTag};
 }

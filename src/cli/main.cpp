@@ -37,6 +37,8 @@ void PrintUsage(const std::vector<TCliCommand>& commands)
     CliPrint(QString());
     for (const TCliCommand& c : commands)
         CliPrint(QStringLiteral("  %1\n      %2").arg(c.Synopsis, c.Summary));
+    CliPrint(QString());
+    CliPrint(QStringLiteral("varnelo-cli COMMAND --help shows the options of one command."));
 }
 } // namespace
 
@@ -68,7 +70,7 @@ int main(int argc, char** argv)
     const QString name = args.takeFirst();
     for (const TCliCommand& c : commands)
         if (c.Name == name)
-            return c.Run(args);
+            return RunCliCommand(c, args);
     CliError(QStringLiteral("unknown command \"%1\" (try --help)").arg(name));
     return 2;
 }
