@@ -1,5 +1,8 @@
 #include "download/DownloadList.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "common/MemIniFile.h"
 #include "download/DownloadListFile.h"
 #include "download/DownloadScheduling.h"
@@ -28,7 +31,7 @@ QString TDownloadList::EntryText(int index) const
 
 bool TDownloadList::Append(std::unique_ptr<TDownloadItem> item)
 {
-    if (!item || GetIndexByORGURL(item->URL, false) >= 0 || IsSaveFileNameExists(item->FileName))
+    if (!item || HasUnfinishedTask(item->URL) || IsSaveFileNameExists(item->FileName))
         return false;
     TDownloadItem* p = item.get();
     if (p->URLOrg().isEmpty())
@@ -51,8 +54,46 @@ bool TDownloadList::Append(std::unique_ptr<TDownloadItem> item)
         p->OnLog = FParent->OnLog;
         p->SetOnBeforeFlvGet(FParent->OnBeforeFlvGet);
     }
-    FItemList.push_back({p->URL.trimmed(), std::move(item)});
+    FItemsByURLOrg.insert(p->URLOrg(), p);
+    FFileKeys.insert(FileKey(p->FileName));
+    FItemList.push_back({p->URL.trimmed(), std::move(item), FileKey(p->FileName)});
     return true;
+}
+
+QString TDownloadList::FileKey(const QString& fileName)
+{
+    // Tasks without a file (text fetches) share the empty name.
+    return fileName.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+}
+
+bool TDownloadList::HasUnfinishedTask(const QString& urlOrg) const
+{
+    for (auto it = FItemsByURLOrg.constFind(urlOrg); it != FItemsByURLOrg.cend() && it.key() == urlOrg; ++it)
+        if (it.value()->DownloadState() != KFinished)
+            return true;
+    return false;
+}
+
+void TDownloadList::Forget(const TEntry& entry)
+{
+    FItemsByURLOrg.remove(entry.Item->URLOrg(), entry.Item.get());
+    FFileKeys.remove(entry.FileKey);
+}
+
+std::vector<TDownloadList::TEntry> TDownloadList::TakeIf(const std::function<bool(const TDownloadItem&)>& take)
+{
+    std::vector<TEntry> taken;
+    std::vector<TEntry> kept;
+    for (TEntry& entry : FItemList) {
+        if (take(*entry.Item)) {
+            Forget(entry);
+            taken.push_back(std::move(entry));
+        } else {
+            kept.push_back(std::move(entry));
+        }
+    }
+    FItemList = std::move(kept);
+    return taken;
 }
 
 void TDownloadList::Remove(TDownloadItem* item)
@@ -65,6 +106,7 @@ void TDownloadList::RemoveByIndex(int index)
     if (index < 0 || index >= ItemCount())
         return;
     // Out of the list first: the item is gone for every handler before it is freed.
+    Forget(FItemList[index]);
     std::unique_ptr<TDownloadItem> item = std::move(FItemList[index].Item);
     FItemList.erase(FItemList.begin() + index);
 }
@@ -99,10 +141,7 @@ int TDownloadList::GetIndexByORGURL(const QString& url, bool includeFinished) co
 
 bool TDownloadList::IsSaveFileNameExists(const QString& fileName) const
 {
-    for (const TEntry& entry : FItemList)
-        if (entry.Item->FileName.compare(fileName, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return FFileKeys.contains(FileKey(fileName));
 }
 
 QList<EDownloadState> TDownloadList::States() const
@@ -143,22 +182,18 @@ void TDownloadList::ClearAll()
     // Handlers of the announcements may change the list, so positions are read afresh.
     for (int i = 0; i < ItemCount(); ++i)
         FItemList[i].Item->Abort();
-    std::vector<TEntry> old = std::move(FItemList);
-    FItemList.clear();
+    TakeIf([](const TDownloadItem&) { return true; });
 }
 
+// One pass each: removing one at a time would move the rest of a long list every time.
 void TDownloadList::ClearCompleted()
 {
-    for (int i = ItemCount() - 1; i >= 0; --i)
-        if (FItemList[i].Item->DownloadState() == KFinished)
-            RemoveByIndex(i);
+    TakeIf([](const TDownloadItem& item) { return item.DownloadState() == KFinished; });
 }
 
 void TDownloadList::ClearInCompleted()
 {
-    for (int i = ItemCount() - 1; i >= 0; --i)
-        if (FItemList[i].Item->DownloadState() != KFinished)
-            RemoveByIndex(i);
+    TakeIf([](const TDownloadItem& item) { return item.DownloadState() != KFinished; });
 }
 
 bool TDownloadList::SaveToFile(const QString& fileName) const

@@ -3,7 +3,9 @@
 #include "download/DownloadItem.h"
 #include "download/DownloadTypes.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -47,7 +49,8 @@ public:
     QString EntryText(int index) const;
 
     // Takes the item unless an unfinished task was added with the same address or any
-    // task has the same file name (letter case ignored); a refused item is freed.
+    // task saves to the same file (compared as the file system does: exactly, as clean
+    // absolute paths); a refused item is freed.
     bool Append(std::unique_ptr<TDownloadItem> item);
     // Free the item (a running transfer is abandoned without events); outside: nothing.
     void Remove(TDownloadItem* item);
@@ -81,7 +84,16 @@ private:
     {
         QString Text;
         std::unique_ptr<TDownloadItem> Item;
+        QString FileKey; // the index key of the item's file, taken when it was appended
     };
+
+    // The file name as the file system tells files apart.
+    static QString FileKey(const QString& fileName);
+    bool HasUnfinishedTask(const QString& urlOrg) const;
+    // Takes the entries out of the list and its indexes and returns them, so that they are
+    // freed only once the list is whole again.
+    std::vector<TEntry> TakeIf(const std::function<bool(const TDownloadItem&)>& take);
+    void Forget(const TEntry& entry);
 
     void RelayProgress(TDownloadItem* item, qint64 totalSize, qint64 readed);
     void RelayDoneFile(TDownloadItem* item, const QString& fileName, qint64 fileSize);
@@ -90,5 +102,9 @@ private:
 
     int FMaxTasks = 5;
     std::vector<TEntry> FItemList;
+    // Indexes for the duplicate checks, so that appending stays cheap in long lists. They
+    // hold every item whatever its state; reordering does not touch them.
+    QMultiHash<QString, const TDownloadItem*> FItemsByURLOrg;
+    QSet<QString> FFileKeys;
     TMultiDownloader* const FParent;
 };

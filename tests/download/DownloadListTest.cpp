@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "DemoSite.h"
 #include "DownloadTestFixture.h"
 #include "TestSupport.h"
@@ -114,6 +117,61 @@ TEST_F(DownloadListTest, ReorderAndClear)
     EXPECT_EQ(urls(), QStringLiteral("024"));
     list->ClearAll();
     EXPECT_EQ(list->ItemCount(), 0);
+}
+
+// The duplicate checks compare file names as the file system does and follow the list
+// through removal, reordering and clearing.
+TEST_F(DownloadListTest, DuplicatesFollowTheFileSystemAndTheList)
+{
+    const QString path = File(QStringLiteral("l.sav"));
+    const QString text = QStringLiteral("[Global]\nItemCount=2\n[0]\nURL=http://h/done\nFileName=%1\nState=5\n"
+                                        "[1]\nURL=http://h/wait\nFileName=%2\n")
+                             .arg(File(QStringLiteral("Done.mp3")), File(QStringLiteral("wait.mp3")));
+    ASSERT_TRUE(TestSupport::WriteFile(path, text.toUtf8()));
+    TDownloadList* list = Md->DownloadList();
+    list->LoadFromFile(path);
+    ASSERT_EQ(list->ItemCount(), 2);
+    const QString folder = Dir.path();
+    const struct
+    {
+        const char* Name;
+        QString URL;
+        QString FileName;
+        bool Added;
+    } rows[] = {
+        {"name differing in letter case only", "http://h/1", File(QStringLiteral("done.MP3")), true},
+        {"same file", "http://h/2", File(QStringLiteral("Done.mp3")), false},
+        {"same file through ..", "http://h/3", folder + QStringLiteral("/sub/../Done.mp3"), false},
+        {"same file through . and //", "http://h/4", folder + QStringLiteral("/.//wait.mp3"), false},
+        {"address of a finished task", "http://h/done", File(QStringLiteral("again.mp3")), true},
+        {"address of an unfinished task", "http://h/wait", File(QStringLiteral("other.mp3")), false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(AppendDirect(row.URL, row.FileName), row.Added) << row.Name;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    EXPECT_FALSE(AppendDirect(QStringLiteral("http://h/5"), QStringLiteral("wait.mp3"))) << "relative name of the same file";
+    ASSERT_TRUE(QDir::setCurrent(previous));
+    ASSERT_EQ(list->ItemCount(), 4);
+
+    // Reordering keeps every task known.
+    list->Exchange(0, 3);
+    list->MoveUp(2);
+    list->MoveDown(0);
+    EXPECT_FALSE(AppendDirect(QStringLiteral("http://h/6"), File(QStringLiteral("wait.mp3"))));
+    EXPECT_FALSE(AppendDirect(QStringLiteral("http://h/wait"), File(QStringLiteral("w2.mp3"))));
+    // A removed task frees its address and file name.
+    list->Remove(list->Items(list->GetIndexByURL(QStringLiteral("http://h/wait"), true)));
+    EXPECT_TRUE(AppendDirect(QStringLiteral("http://h/wait"), File(QStringLiteral("wait.mp3"))));
+    // Clearing the finished task frees its file name, the unfinished ones theirs.
+    EXPECT_FALSE(AppendDirect(QStringLiteral("http://h/7"), File(QStringLiteral("Done.mp3"))));
+    list->ClearCompleted();
+    EXPECT_TRUE(AppendDirect(QStringLiteral("http://h/7"), File(QStringLiteral("Done.mp3"))));
+    list->ClearInCompleted();
+    EXPECT_EQ(list->ItemCount(), 0);
+    EXPECT_TRUE(AppendDirect(QStringLiteral("http://h/wait"), File(QStringLiteral("wait.mp3"))));
+    list->ClearAll();
+    EXPECT_TRUE(AppendDirect(QStringLiteral("http://h/wait"), File(QStringLiteral("wait.mp3"))));
 }
 
 TEST_F(DownloadListTest, SaveFailsWhenTheFolderCannotBeWritten)

@@ -118,8 +118,10 @@ TEST_F(SchedulerTest, DuplicatesAreRefused)
     const QString url = Bytes(2000);
     ASSERT_TRUE(AppendDirect(url, File(QStringLiteral("Song.mtd"))));
     EXPECT_FALSE(AppendDirect(url, File(QStringLiteral("other.mtd")))) << "same address";
-    EXPECT_FALSE(AppendDirect(url + QStringLiteral("&x"), File(QStringLiteral("SONG.MTD")))) << "file name case";
-    EXPECT_EQ(Md->DownloadList()->ItemCount(), 1);
+    EXPECT_FALSE(AppendDirect(url + QStringLiteral("&x"), File(QStringLiteral("Song.mtd")))) << "same file name";
+    // Letter case tells files apart on Linux: another file, no duplicate.
+    EXPECT_TRUE(AppendDirect(url + QStringLiteral("&y"), File(QStringLiteral("SONG.MTD")))) << "file name case";
+    EXPECT_EQ(Md->DownloadList()->ItemCount(), 2);
 }
 
 // A finished task and a new one for the same address: every event of the new task is
