@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 
 #include <memory>
 
@@ -105,8 +104,16 @@ int Run(const TCliArgs& args)
     };
 
     TDownloadList* list = md.DownloadList();
-    if (!listFile.isEmpty() && QFileInfo::exists(listFile))
-        list->LoadFromFile(listFile);
+    if (!listFile.isEmpty()) {
+        // Nothing runs and nothing is saved over a list that could not be read.
+        const TDownloadListLoad load = list->LoadFromFile(listFile);
+        if (!load.Ok) {
+            CliError(QStringLiteral("download: ") + load.Error);
+            if (!load.KeptAs.isEmpty())
+                CliError(QStringLiteral("download: it is kept as %1; a new list starts when you run again").arg(load.KeptAs));
+            return 1;
+        }
+    }
     const QString watchPrefix = Setting(QStringLiteral("WatchURL"));
     for (const TTask& task : tasks) {
         const QString address = task.YouTube ? watchPrefix + task.Address : task.Address;

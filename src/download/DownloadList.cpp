@@ -1,8 +1,10 @@
 #include "download/DownloadList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include "common/DebugLog.h"
 #include "common/MemIniFile.h"
 #include "download/DownloadListFile.h"
 #include "download/DownloadScheduling.h"
@@ -210,10 +212,25 @@ bool TDownloadList::SaveToFile(const QString& fileName) const
     return ini.SaveToFile(fileName);
 }
 
-void TDownloadList::LoadFromFile(const QString& fileName)
+TDownloadListLoad TDownloadList::LoadFromFile(const QString& fileName)
 {
+    QFile file(fileName);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {false, QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()), QString()};
+    const QByteArray bytes = file.readAll();
     TMemIniFile ini;
     ini.LoadFromFile(fileName);
+    const QString problem = DownloadListProblem(bytes, ini);
+    if (!problem.isEmpty()) {
+        const QString keptAs = KeepDamagedListFile(fileName);
+        const QString error = QStringLiteral("the download list %1 is damaged: %2").arg(fileName, problem);
+        DebugLog::LogTag(QStringLiteral("DownloadList"),
+                         error + (keptAs.isEmpty() ? QStringLiteral("; it could not be moved aside")
+                                                   : QStringLiteral("; kept as ") + keptAs));
+        return {false, error, keptAs};
+    }
     for (const TDownloadListRecord& record : ReadDownloadListRecords(ini)) {
         auto item = std::make_unique<TDownloadItem>();
         item->URL = record.URL;
@@ -225,6 +242,7 @@ void TDownloadList::LoadFromFile(const QString& fileName)
         item->OrgRedirectOptions = record.RedirectOptions;
         Append(std::move(item));
     }
+    return {};
 }
 
 // The relays find the item by identity rather than by its current address: two tasks

@@ -15,6 +15,14 @@
 
 class TMultiDownloader;
 
+// How loading a list file went.
+struct TDownloadListLoad
+{
+    bool Ok = true;
+    QString Error;  // why not, for the user
+    QString KeptAs; // where a damaged file was moved (empty when it stayed)
+};
+
 // The download tasks in display order. Owns its items, relays their events to the
 // scheduler's handlers with the item's position, refuses duplicates and keeps itself in
 // the download list file. Used on the main thread only.
@@ -76,8 +84,9 @@ public:
     // Writes the list file atomically; false when it could not be written.
     bool SaveToFile(const QString& fileName) const;
     // Appends the tasks of a list file: finished ones as finished, the others waiting.
-    // A missing or broken file adds nothing.
-    void LoadFromFile(const QString& fileName);
+    // A missing file adds nothing. A damaged one adds nothing either and fails: it is moved
+    // aside (see KeepDamagedListFile) so that the next save cannot replace it.
+    TDownloadListLoad LoadFromFile(const QString& fileName);
 
 private:
     struct TEntry

@@ -1,5 +1,8 @@
 #include "download/DownloadListFile.h"
 
+#include <QDateTime>
+#include <QFile>
+
 #include <algorithm>
 
 #include "common/MemIniFile.h"
@@ -85,4 +88,36 @@ QList<TDownloadListRecord> ReadDownloadListRecords(const TMemIniFile& ini)
         records.append(r);
     }
     return records;
+}
+
+QString DownloadListProblem(const QByteArray& bytes, const TMemIniFile& ini)
+{
+    if (bytes.trimmed().isEmpty())
+        return QString();
+    if (bytes.contains('\0'))
+        return QStringLiteral("it holds NUL bytes (not UTF-8 text)");
+    const QString countText = ini.ReadString(KGlobal, KItemCount, QString());
+    if (countText.isEmpty())
+        return QStringLiteral("it has no [%1] %2").arg(KGlobal, KItemCount);
+    bool isNumber = false;
+    const int count = countText.toInt(&isNumber);
+    if (!isNumber || count < 0)
+        return QStringLiteral("%1 \"%2\" is no count").arg(KItemCount, countText.left(40));
+    const qsizetype taskSections = ini.ReadSections().size() - 1;
+    if (count > taskSections)
+        return QStringLiteral("%1 is %2 but it holds %3 task sections").arg(KItemCount).arg(count).arg(taskSections);
+    return QString();
+}
+
+QString KeepDamagedListFile(const QString& fileName)
+{
+    const QString stem =
+        fileName + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // A second damaged file within the same second gets a number.
+    for (int n = 0; n < 100; ++n) {
+        const QString target = n == 0 ? stem : stem + u'-' + QString::number(n);
+        if (!QFile::exists(target))
+            return QFile::rename(fileName, target) ? target : QString();
+    }
+    return QString();
 }

@@ -3,6 +3,7 @@
 #include "common/NameValueList.h"
 #include "download/DownloadTypes.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -29,3 +30,13 @@ void WriteDownloadListRecords(const QList<TDownloadListRecord>& records, TMemIni
 // untrusted: a count beyond the sections present, missing sections and numbers out of
 // range do not produce junk tasks.
 QList<TDownloadListRecord> ReadDownloadListRecords(const TMemIniFile& ini);
+
+// Why the content of a list file is no saved list; empty when it is one. Tells a damaged
+// file from an empty list: NUL bytes (binary data, UTF-16 or UTF-32 text), or a [Global]
+// ItemCount that is missing, not a number, negative or beyond the sections present. A
+// blank file is an empty list.
+QString DownloadListProblem(const QByteArray& bytes, const TMemIniFile& ini);
+// Renames a damaged list file to "FILE.damaged-YYYYMMDD-HHMMSS" beside it, so that it is
+// neither loaded again nor replaced by the next save; returns the new name, empty when the
+// file could not be renamed.
+QString KeepDamagedListFile(const QString& fileName);

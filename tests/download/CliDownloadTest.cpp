@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "DemoSite.h"
@@ -94,6 +95,26 @@ TEST_F(CliDownloadTest, ListFileIsSavedAndResumed)
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(ReadFile(bad), DemoBytes(0, 2000));
     EXPECT_EQ(Site.RequestCount(QStringLiteral("/bytes/1000")), 0) << "a finished task is not fetched again";
+}
+
+// A damaged list stops the run before anything is fetched; the file is kept aside whole and
+// no empty list takes its place.
+TEST_F(CliDownloadTest, DamagedListIsKeptAndNothingRuns)
+{
+    const QString list = Dir.filePath(QStringLiteral("downloadlist.sav"));
+    const QByteArray damaged = "[Global]\nItemCount=99999999999\n[0]\nURL=http://h/a\nFileName=/t/a\n";
+    ASSERT_TRUE(TestSupport::WriteFile(list, damaged));
+    Site.ResetCounters();
+    const TProgramRun run = RunCli({QStringLiteral("download"), QStringLiteral("--list"), list,
+                                    Site.BaseUrl() + QStringLiteral("/bytes/1000=") + Dir.filePath(QStringLiteral("a.bin"))});
+    EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("damaged")) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("downloadlist.sav.damaged-")) << run.Err.toStdString();
+    EXPECT_EQ(Site.RequestCount(QStringLiteral("/bytes/1000")), 0);
+    const QStringList files = QDir(Dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    EXPECT_TRUE(files.first().startsWith(QStringLiteral("downloadlist.sav.damaged-")));
+    EXPECT_EQ(ReadFile(Dir.filePath(files.first())), damaged);
 }
 
 TEST_F(CliDownloadTest, BadArgumentsAreRefused)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -140,5 +141,68 @@ TEST(DownloadListFile, DefaultsOfAMinimalSection)
     // A task saved without its redirect keys is a video task.
     EXPECT_EQ(records[0].RedirectOptions, (TRedirOptions{false, KYouTube, QString()}));
     EXPECT_TRUE(records[0].Comment.IsEmpty());
+}
+} // namespace
+
+namespace
+{
+// What a damaged list looks like next to lists that only look odd: a damaged one must not
+// load as an empty list (the next save would replace it).
+TEST(DownloadListFile, DamagedContentIsToldFromOddLists)
+{
+    const QByteArray list = "[Global]\nItemCount=1\n[0]\nURL=http://a\n";
+    const QString listText = QString::fromUtf8(list);
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(listText.utf16()), listText.size() * 2);
+    const struct
+    {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Problem; // nullptr: no problem
+    } rows[] = {
+        {"empty file", "", nullptr},
+        {"blank lines", "\n  \r\n", nullptr},
+        {"empty list", "[Global]\nItemCount=0\n", nullptr},
+        {"whole list", list, nullptr},
+        {"Latin-1 text", "[Global]\nItemCount=1\n[0]\nURL=http://a\nCaption=Caf\xE9\n", nullptr},
+        {"a section missing in between", "[Global]\nItemCount=2\n[0]\nURL=http://a\n[5]\nURL=http://b\n", nullptr},
+        {"huge count", "[Global]\nItemCount=2147483647\n[0]\nURL=http://a\n", "2147483647"},
+        {"count beyond int", "[Global]\nItemCount=99999999999999999999\n[0]\nURL=http://a\n", "99999999999999999999"},
+        {"negative count", "[Global]\nItemCount=-5\n[0]\nURL=http://a\n", "-5"},
+        {"count not a number", "[Global]\nItemCount=x\n", "\"x\""},
+        {"no count", "[0]\nURL=http://a\n", "ItemCount"},
+        {"text that is no list", "hello\nworld\n", "ItemCount"},
+        {"UTF-16", utf16, "NUL"},
+        {"binary", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "NUL"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.sav"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_TRUE(TestSupport::WriteFile(path, row.Bytes));
+        const TMemIniFile ini(path);
+        const QString problem = DownloadListProblem(row.Bytes, ini);
+        if (row.Problem)
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(row.Problem))) << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    }
+}
+
+TEST(DownloadListFile, DamagedFileIsRenamedBesideItself)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.sav"));
+    QStringList kept;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(TestSupport::WriteFile(path, QByteArray("damaged ") + QByteArray::number(i)));
+        kept.append(KeepDamagedListFile(path));
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(QFileInfo(kept.last()).fileName().startsWith(QStringLiteral("list.sav.damaged-")))
+            << kept.last().toStdString();
+        EXPECT_EQ(TestSupport::ReadFile(kept.last()), QByteArray("damaged ") + QByteArray::number(i));
+    }
+    EXPECT_NE(kept[0], kept[1]) << "a second damaged file does not replace the first";
+    EXPECT_TRUE(KeepDamagedListFile(path).isEmpty()) << "nothing to rename";
 }
 } // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "DemoSite.h"
 #include "DownloadTestFixture.h"
 #include "TestSupport.h"
+#include "common/DebugLog.h"
 
 namespace
 {
@@ -129,7 +131,7 @@ TEST_F(DownloadListTest, DuplicatesFollowTheFileSystemAndTheList)
                              .arg(File(QStringLiteral("Done.mp3")), File(QStringLiteral("wait.mp3")));
     ASSERT_TRUE(TestSupport::WriteFile(path, text.toUtf8()));
     TDownloadList* list = Md->DownloadList();
-    list->LoadFromFile(path);
+    ASSERT_TRUE(list->LoadFromFile(path).Ok);
     ASSERT_EQ(list->ItemCount(), 2);
     const QString folder = Dir.path();
     const struct
@@ -172,6 +174,52 @@ TEST_F(DownloadListTest, DuplicatesFollowTheFileSystemAndTheList)
     EXPECT_TRUE(AppendDirect(QStringLiteral("http://h/wait"), File(QStringLiteral("wait.mp3"))));
     list->ClearAll();
     EXPECT_TRUE(AppendDirect(QStringLiteral("http://h/wait"), File(QStringLiteral("wait.mp3"))));
+}
+
+// A damaged list loads nothing, fails with the reason, is moved aside whole and is not
+// replaced by the next save.
+TEST_F(DownloadListTest, DamagedFileIsKeptAsideNotLoaded)
+{
+    const struct
+    {
+        const char* Name;
+        QByteArray Bytes;
+    } rows[] = {
+        {"count beyond the sections", "[Global]\nItemCount=2147483647\n[0]\nURL=http://h/a\nFileName=/t/a\n"},
+        {"count beyond int", "[Global]\nItemCount=4294967297\n[0]\nURL=http://h/a\nFileName=/t/a\n"},
+        {"UTF-16 text", QByteArray("\xFF\xFE[\0G\0l\0o\0b\0a\0l\0]\0", 18)},
+        {"garbage", "\x01\x02 no list at all"},
+    };
+    struct TLogged
+    {
+        QStringList Lines;
+    } logged;
+    const bool wasActive = DebugLog::IsActive();
+    DebugLog::SetActive(true);
+    const int observer = DebugLog::AddObserver(
+        [](void* context, const QString&, const QString& message) { static_cast<TLogged*>(context)->Lines.append(message); },
+        &logged);
+    const QString path = File(QStringLiteral("damaged.sav"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_TRUE(TestSupport::WriteFile(path, row.Bytes));
+        TMultiDownloader md;
+        const TDownloadListLoad load = md.DownloadList()->LoadFromFile(path);
+        EXPECT_FALSE(load.Ok);
+        EXPECT_TRUE(load.Error.contains(QStringLiteral("damaged"))) << load.Error.toStdString();
+        EXPECT_EQ(md.DownloadList()->ItemCount(), 0);
+        ASSERT_FALSE(load.KeptAs.isEmpty());
+        EXPECT_EQ(TestSupport::ReadFile(load.KeptAs), row.Bytes);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        ASSERT_FALSE(logged.Lines.isEmpty());
+        EXPECT_TRUE(logged.Lines.last().contains(load.KeptAs)) << logged.Lines.last().toStdString();
+
+        ASSERT_TRUE(md.DownloadList()->SaveToFile(path));
+        EXPECT_EQ(TestSupport::ReadFile(load.KeptAs), row.Bytes);
+        ASSERT_TRUE(QFile::remove(load.KeptAs));
+    }
+    DebugLog::RemoveObserver(observer);
+    DebugLog::SetActive(wasActive);
 }
 
 TEST_F(DownloadListTest, SaveFailsWhenTheFolderCannotBeWritten)
