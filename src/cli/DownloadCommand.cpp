@@ -115,12 +115,15 @@ int Run(const TCliArgs& args)
         }
     }
     const QString watchPrefix = Setting(QStringLiteral("WatchURL"));
+    // A refused task fails the run; the others still run.
+    bool allAdded = true;
     for (const TTask& task : tasks) {
         const QString address = task.YouTube ? watchPrefix + task.Address : task.Address;
         const bool added = task.YouTube ? md.Append(address, task.FileName, true, KYouTube, QString())
                                         : md.Append(address, task.FileName, false, KDirect, QString());
         if (!added)
-            CliError(QStringLiteral("already in the list: %1").arg(address));
+            CliError(QStringLiteral("refused, the list has a task for this address or file: %1=%2").arg(address, task.FileName));
+        allAdded = allAdded && added;
     }
 
     md.Resume();
@@ -135,7 +138,7 @@ int Run(const TCliArgs& args)
         return 1;
     }
     CliPrint(QStringLiteral("%1 of %2 tasks finished").arg(finished).arg(list->ItemCount()));
-    return finished == list->ItemCount() ? 0 : 1;
+    return allAdded && finished == list->ItemCount() ? 0 : 1;
 }
 } // namespace
 

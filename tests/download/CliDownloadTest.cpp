@@ -117,6 +117,38 @@ TEST_F(CliDownloadTest, DamagedListIsKeptAndNothingRuns)
     EXPECT_EQ(ReadFile(Dir.filePath(files.first())), damaged);
 }
 
+// A task refused as a duplicate fails the run; the other tasks still download.
+TEST_F(CliDownloadTest, RefusedTaskFailsTheRunButNotTheOthers)
+{
+    const QString a = Site.BaseUrl() + QStringLiteral("/bytes/1000");
+    const QString b = Site.BaseUrl() + QStringLiteral("/bytes/2000");
+    const struct
+    {
+        const char* Name;
+        QStringList Tasks; // FILE parts are file names in the test folder
+        int ExitCode;
+        QStringList Files; // what is downloaded
+    } rows[] = {
+        {"same file twice", {a + "=x.bin", b + "=x.bin"}, 1, {"x.bin"}},
+        {"same file through ..", {a + "=x.bin", b + "=sub/../x.bin"}, 1, {"x.bin"}},
+        {"same address twice", {a + "=x.bin", a + "=y.bin"}, 1, {"x.bin"}},
+        {"names differing in case", {a + "=x.bin", b + "=X.bin"}, 0, {"X.bin", "x.bin"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QTemporaryDir dir;
+        QStringList args{QStringLiteral("download")};
+        for (const QString& task : row.Tasks) {
+            const qsizetype split = task.lastIndexOf(u'=');
+            args << task.left(split + 1) + dir.filePath(task.mid(split + 1));
+        }
+        const TProgramRun run = RunCli(args);
+        EXPECT_EQ(run.ExitCode, row.ExitCode) << run.Err.toStdString();
+        EXPECT_EQ(run.Err.contains("refused"), row.ExitCode != 0) << run.Err.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), row.Files);
+    }
+}
+
 TEST_F(CliDownloadTest, BadArgumentsAreRefused)
 {
     const QStringList rows[] = {
