@@ -1,5 +1,6 @@
 // varnelo-cli download: runs download tasks through the scheduler, as the program does.
 #include "cli/CliCommand.h"
+#include "cli/CliSignals.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -126,8 +127,14 @@ int Run(const TCliArgs& args)
         allAdded = allAdded && added;
     }
 
+    // SIGINT or SIGTERM stops the transfers; the list is still saved, so that what has
+    // finished is known to the next run.
+    const TCliSignalWatch stopSignals([&md](int signalNumber) {
+        CliError(QStringLiteral("download: stopped by signal %1; saving the list").arg(signalNumber));
+        md.StopAll();
+    });
     md.Resume();
-    while (md.IsDownloading() || list->GetIdleIndex() >= 0)
+    while (!stopSignals.Received() && (md.IsDownloading() || list->GetIdleIndex() >= 0))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     int finished = 0;
@@ -138,6 +145,8 @@ int Run(const TCliArgs& args)
         return 1;
     }
     CliPrint(QStringLiteral("%1 of %2 tasks finished").arg(finished).arg(list->ItemCount()));
+    if (stopSignals.Received())
+        return SignalExitCode(stopSignals.Received());
     return allAdded && finished == list->ItemCount() ? 0 : 1;
 }
 } // namespace

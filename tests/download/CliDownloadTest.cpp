@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 #include "DemoSite.h"
 #include "DemoVideo.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
+#include "common/MemIniFile.h"
+#include "download/DownloadListFile.h"
 
 namespace
 {
@@ -146,6 +151,46 @@ TEST_F(CliDownloadTest, RefusedTaskFailsTheRunButNotTheOthers)
         EXPECT_EQ(run.ExitCode, row.ExitCode) << run.Err.toStdString();
         EXPECT_EQ(run.Err.contains("refused"), row.ExitCode != 0) << run.Err.toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), row.Files);
+    }
+}
+
+// SIGINT or SIGTERM stops the transfers, and the list is still saved: the task that had
+// finished is recorded as finished, the interrupted one as waiting.
+TEST_F(CliDownloadTest, SignalStillSavesTheList)
+{
+    const struct
+    {
+        const char* Name;
+        int Signal;
+        int ExitCode;
+    } rows[] = {{"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QTemporaryDir dir;
+        const QString list = dir.filePath(QStringLiteral("downloadlist.sav"));
+        const QString quick = dir.filePath(QStringLiteral("quick.bin"));
+        QProcess cli;
+        cli.start(TestSupport::ProgramDir() + QStringLiteral("/varnelo-cli"),
+                  {QStringLiteral("download"), QStringLiteral("--list"), list,
+                   Site.BaseUrl() + QStringLiteral("/bytes/5000000?fault=drip:5=") + dir.filePath(QStringLiteral("slow.bin")),
+                   Site.BaseUrl() + QStringLiteral("/bytes/1000=") + quick});
+        QByteArray err;
+        ASSERT_TRUE(TestSupport::WaitUntil([&] {
+            err += cli.readAllStandardError();
+            return err.contains("[1] finished") || cli.state() == QProcess::NotRunning;
+        }));
+        ASSERT_EQ(cli.state(), QProcess::Running) << err.toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(cli.processId()), row.Signal), 0);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return cli.state() == QProcess::NotRunning; }));
+        err += cli.readAllStandardError();
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(cli.exitCode(), row.ExitCode) << err.toStdString();
+
+        const QList<TDownloadListRecord> records = ReadDownloadListRecords(TMemIniFile(list));
+        ASSERT_EQ(records.size(), 2) << err.toStdString();
+        EXPECT_EQ(records[0].State, KReady);
+        EXPECT_EQ(records[1].State, KFinished);
+        EXPECT_EQ(ReadFile(quick), DemoBytes(0, 1000));
     }
 }
 
