@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -155,6 +156,74 @@ TEST(CliTag, MutagenReadsBackWhatWasWritten)
         EXPECT_TRUE(shown.contains("ID3v2: 2.3")) << shown.toStdString();
         EXPECT_TRUE(shown.contains("ID3v2.Title: " + row.Title)) << shown.toStdString();
         EXPECT_TRUE(shown.contains("ID3v1.Title: " + row.V1Title)) << shown.toStdString();
+    }
+}
+
+// The tag fixtures of id3_fixtures.py: made with mutagen, or by hand where mutagen writes
+// no such tag.
+const QString KTagFixtures = QStringLiteral(VARNELO_SOURCE_DIR "/tests/convert/id3_fixtures.py");
+
+QJsonObject ReadFrames(const QString& file)
+{
+    QString out, err;
+    EXPECT_EQ(MediaFixtures::Run("/usr/bin/python3", {KTagFixtures, "read", file}, &out, &err), 0) << err.toStdString();
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+bool MakeTagged(const QString& file, const QString& audio, const QStringList& versionAndOptions)
+{
+    QString err;
+    const int code = MediaFixtures::Run("/usr/bin/python3", QStringList{KTagFixtures, "make", file, audio} + versionAndOptions,
+                                        nullptr, &err);
+    EXPECT_EQ(code, 0) << err.toStdString();
+    return code == 0;
+}
+
+// Every version TagLib reads, unsynchronised and with extended headers: only the given
+// fields change, pictures, lyrics, user texts and comments stay, and so does the audio.
+TEST(CliTag, ChangesOnlyTheGivenFields)
+{
+    const QString song = ConvertedSong();
+    ASSERT_FALSE(song.isEmpty());
+    QTemporaryDir folder;
+    const QString file = folder.filePath("tagged.mp3");
+    ASSERT_TRUE(MakeTagged(file, song, {"3"}));
+    const QJsonObject made = ReadFrames(file); // what every fixture holds, as mutagen reads it
+    ASSERT_EQ(made["title"].toString(), "Old Title");
+    ASSERT_EQ(made["pictures"].toArray().size(), 1);
+    struct Row
+    {
+        const char* Name;
+        QStringList Fixture; // version and options of id3_fixtures.py make
+        QStringList Args;    // what to change, as --title T ...
+        int Version;         // after the change
+    };
+    const Row rows[] = {
+        {"2.2, becomes 2.3", {"2"}, {"--title", "New Title"}, 3},
+        {"2.2 unsynchronised", {"2", "unsync"}, {"--artist", QStringLiteral(u"K\u00FCnstler")}, 3},
+        {"2.3", {"3"}, {"--artist", "New Artist", "--album", "New Album"}, 3},
+        {"2.3 unsynchronised", {"3", "unsync"}, {"--album", ""}, 3},
+        {"2.3 extended header", {"3", "exthdr"}, {"--title", QStringLiteral(u"\u65E5\u672C")}, 3},
+        {"2.3 both", {"3", "unsync", "exthdr"}, {"--title", "T", "--artist", "A", "--album", "B"}, 3},
+        {"2.4", {"4"}, {"--title", QStringLiteral(u"\u041F\u0435\u0441\u043D\u044F \U0001F3B5")}, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QFile::remove(file);
+        ASSERT_TRUE(MakeTagged(file, song, row.Fixture));
+        QString shown;
+        ASSERT_EQ(MediaFixtures::Run(Cli(), {"tag", "--show", file}, &shown), 0);
+        EXPECT_TRUE(shown.contains("ID3v2: 2." + row.Fixture.first())) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("ID3v2.Title: Old Title\n")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("ID3v2.Comment: kept comment\n")) << shown.toStdString();
+
+        QString err;
+        ASSERT_EQ(MediaFixtures::Run(Cli(), QStringList{"tag", file} + row.Args, nullptr, &err), 0) << err.toStdString();
+        QJsonObject expected = made;
+        expected["version"] = row.Version;
+        for (qsizetype i = 0; i + 1 < row.Args.size(); i += 2)
+            expected[row.Args[i].mid(2)] = row.Args[i + 1];
+        EXPECT_EQ(ReadFrames(file), expected);
     }
 }
 
