@@ -21,7 +21,7 @@ int RunCategories(const TCliArgs& args)
         return args.UsageError(QStringLiteral("no arguments besides --html"));
     TNameValueList list;
     LoadCategoryList(list);
-    const int count = list.Values(QStringLiteral("categories_count")).toInt();
+    const int count = ReadServiceCount(list.Values(QStringLiteral("categories_count")), 0);
     for (int n = 0; n < count; ++n) {
         const QString id = QString::number(n);
         CliPrint(QStringLiteral("%1\t%2\t%3")

@@ -42,7 +42,7 @@ int RunKeywords(const TCliArgs& args)
         CliError(QStringLiteral("keywords: ") + problem);
         return 1;
     }
-    const int count = list.Values(QStringLiteral("KEYWORD_COUNT")).toInt();
+    const int count = ReadServiceCount(list.Values(QStringLiteral("KEYWORD_COUNT")), 0);
     for (int a = 0; a < count; ++a)
         CliPrint(QStringLiteral("%1\t%2").arg(a).arg(list.Values(QStringLiteral("KEYWORD_") + QString::number(a))));
     const TKeywordPageInfo info = KeywordPageInfoFromSettings(categoryID, options.Page);

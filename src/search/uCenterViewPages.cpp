@@ -14,16 +14,8 @@
 
 namespace
 {
-// Counts come from the service information: a count beyond this is taken as this, so a
-// broken value cannot make a page of millions of entries.
+// The most entries a count from outside may ask for (see ReadServiceCount).
 constexpr int KMaxItems = 10000;
-
-int ReadCount(const QString& text, int defaultValue)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    return ok ? std::min(value, KMaxItems) : defaultValue;
-}
 
 // A value for an "xmd:" link: URL-encoded as the link reader decodes it, then made safe
 // for the attribute it stands in.
@@ -93,6 +85,13 @@ TPageBuild Rendered(TBrimTpl& tpl)
     return {true, tpl.OutPutHtml(), QString()};
 }
 } // namespace
+
+int ReadServiceCount(const QString& text, int defaultValue)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::clamp(value, 0, KMaxItems) : defaultValue;
+}
 
 QString PageAppPath()
 {
@@ -193,7 +192,7 @@ TPageBuild MakeCategoryHtml(const TNameValueList& categoryList, const QString& t
         tpl.LoadTpl(templateFile);
         const QString appPath = HtmlEscape(PageAppPath());
         tpl.SetVar(QStringLiteral("APP_PATH"), appPath);
-        const int count = ReadCount(categoryList.Values(QStringLiteral("categories_count")), 0);
+        const int count = ReadServiceCount(categoryList.Values(QStringLiteral("categories_count")), 0);
         int moreId = 0;
         for (int n = 0; n < count; ++n) {
             const QString name =
@@ -229,7 +228,7 @@ TPageBuild MakeKeywordListHtml(const TNameValueList& categoryList, const TKeywor
         TBrimTpl tpl;
         tpl.LoadTpl(templateFile);
         tpl.SetVar(QStringLiteral("APP_PATH"), HtmlEscape(PageAppPath()));
-        const int count = ReadCount(categoryList.Values(QStringLiteral("KEYWORD_COUNT")), 0);
+        const int count = ReadServiceCount(categoryList.Values(QStringLiteral("KEYWORD_COUNT")), 0);
         for (int a = 0; a < count; ++a) {
             const QString keyword = categoryList.Values(QStringLiteral("KEYWORD_") + QString::number(a));
             tpl.BeginBlock(QStringLiteral("keywords"));

@@ -30,6 +30,11 @@ QString PageAppPath();
 // A template named by a program-relative path such as "res\result_en.html".
 QString TemplateFilePath(const QString& relative);
 
+// A count from the service information or a scraped list ("categories_count",
+// "KEYWORD_COUNT") from 0 to 10 000: a larger one is taken as 10 000, so a broken value
+// cannot make a page or a listing of millions of entries; defaultValue when it is no number.
+int ReadServiceCount(const QString& text, int defaultValue);
+
 // Text safe in HTML content and in attribute values of either quote style.
 QString HtmlEscape(const QString& text);
 

@@ -1,7 +1,5 @@
 #include "search/uMDDef.h"
 
-#include <algorithm>
-
 #include "framework/KvSettings.h"
 #include "search/uCenterViewPages.h"
 #include "search/uCenterViewScraping.h"
@@ -13,8 +11,6 @@ QString Setting(const QString& name)
     return SettingsStore().GetSettingString(name);
 }
 
-// Category counts come from the server: keep a broken one from walking billions of names.
-constexpr int KMaxCategories = 10000;
 } // namespace
 
 bool TCurrentInfo::GetMDInfo()
@@ -65,9 +61,8 @@ void LoadCategoryList(TNameValueList& list)
     list.Clear();
     const QString countText = Setting(QStringLiteral("categories_count"));
     list.SetValue(QStringLiteral("categories_count"), countText);
-    bool ok = false;
-    const int count = std::min(countText.toInt(&ok, 10), KMaxCategories);
-    for (int n = 0; ok && n < count; ++n) {
+    const int count = ReadServiceCount(countText, 0);
+    for (int n = 0; n < count; ++n) {
         const QString number = QString::number(n);
         // SetValue adds no line for an empty value.
         list.SetValue(number + QStringLiteral("_name"),

@@ -166,6 +166,27 @@ TEST_F(DemoSearchCli, CategoriesAndKeywords)
     EXPECT_EQ(RunCli({QStringLiteral("keywords"), QStringLiteral("42")}, out), 1);
 }
 
+// The command line reads the category count as the pages do: capped at 10 000.
+TEST(CategoriesCli, CountIsCappedAsForThePages)
+{
+    const struct
+    {
+        const char* Count;
+        int Lines;
+    } rows[] = {{"3", 3}, {"10001", 10000}, {"2147483647", 10000}, {"99999999999", 0}, {"-4", 0}, {"x", 0}};
+    for (const auto& row : rows) {
+        const TestSupport::TProgramRun run = TestSupport::RunProgram(
+            QStringLiteral("varnelo-cli"), {QStringLiteral("--set"), QStringLiteral("categories_count=") + QString::fromLatin1(row.Count),
+                                            QStringLiteral("--set"), QStringLiteral("c_0_name=Rock/Metal"),
+                                            QStringLiteral("--set"), QStringLiteral("c_0_url=http://h/0"), QStringLiteral("categories")});
+        EXPECT_EQ(run.ExitCode, 0) << row.Count << ": " << run.Err.toStdString();
+        EXPECT_EQ(run.Out.count('\n'), row.Lines) << row.Count;
+        if (row.Lines > 0)
+            EXPECT_TRUE(run.Out.startsWith("0\tRock & Metal\thttp://h/0\n")) << row.Count;
+        EXPECT_EQ(ReadServiceCount(QString::fromLatin1(row.Count), 0), row.Lines) << row.Count;
+    }
+}
+
 TEST_F(DemoSearchCli, MissingServiceInformationIsAnError)
 {
     const TestSupport::TProgramRun run =
