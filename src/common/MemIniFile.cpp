@@ -1,10 +1,9 @@
 #include "common/MemIniFile.h"
 
+#include "common/AtomicFile.h"
 #include "common/TextFunctions.h"
 
 #include <QFile>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 TMemIniFile::TMemIniFile(const QString& fileName)
@@ -15,7 +14,7 @@ TMemIniFile::TMemIniFile(const QString& fileName)
 void TMemIniFile::LoadFromFile(const QString& fileName)
 {
     FFileName = fileName;
-    FSections.clear();
+    Clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -29,13 +28,23 @@ void TMemIniFile::LoadFromFile(const QString& fileName)
     SetText(text);
 }
 
-void TMemIniFile::SetText(const QString& text)
+void TMemIniFile::Clear()
 {
     FSections.clear();
+    FSectionIndex.clear();
+}
+
+void TMemIniFile::SetText(const QString& text)
+{
+    Clear();
     TSection* current = nullptr;
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
+    // Lines end in CR LF, LF or CR.
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QString line = QStringView(text).mid(start, end - start).trimmed().toString();
+        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
@@ -73,25 +82,14 @@ bool TMemIniFile::SaveToFile(const QString& fileName) const
 {
     if (fileName.isEmpty())
         return false;
-    // Written beside the target and renamed over it, so a crash or a full disk leaves the
-    // previous file whole.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = Text().toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // A crash or a full disk leaves the previous file whole.
+    return WriteFileAtomically(fileName, Text().toUtf8());
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& section) const
 {
-    for (const TSection& s : FSections)
-        if (s.Name.compare(section, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const auto it = FSectionIndex.constFind(section.toCaseFolded());
+    return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
 }
 
 TMemIniFile::TSection* TMemIniFile::FindSection(const QString& section)
@@ -103,6 +101,7 @@ TMemIniFile::TSection& TMemIniFile::SectionFor(const QString& section)
 {
     if (TSection* s = FindSection(section))
         return *s;
+    FSectionIndex.insert(section.toCaseFolded(), FSections.size());
     FSections.append({section, {}});
     return FSections.last();
 }
@@ -171,6 +170,14 @@ void TMemIniFile::DeleteKey(const QString& section, const QString& key)
 void TMemIniFile::EraseSection(const QString& section)
 {
     FSections.removeIf([&](const TSection& s) { return s.Name.compare(section, Qt::CaseInsensitive) == 0; });
+    RebuildSectionIndex();
+}
+
+void TMemIniFile::RebuildSectionIndex()
+{
+    FSectionIndex.clear();
+    for (qsizetype i = 0; i < FSections.size(); ++i)
+        FSectionIndex.insert(FSections[i].Name.toCaseFolded(), i);
 }
 
 QStringList TMemIniFile::ReadSections() const

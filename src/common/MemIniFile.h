@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,7 +37,7 @@ public:
     void WriteBool(const QString& section, const QString& key, bool value);
     void DeleteKey(const QString& section, const QString& key);
     void EraseSection(const QString& section);
-    void Clear() { FSections.clear(); }
+    void Clear();
 
     QStringList ReadSections() const;
     // The key names of a section, in file order.
@@ -59,7 +60,11 @@ private:
     const TSection* FindSection(const QString& section) const;
     TSection* FindSection(const QString& section);
     TSection& SectionFor(const QString& section);
+    void RebuildSectionIndex();
 
     QString FFileName;
     QList<TSection> FSections;
+    // Position of each section by its case-folded name, so that a look-up does not walk
+    // every section (files with many sections would take quadratic time).
+    QHash<QString, qsizetype> FSectionIndex;
 };
