@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "common/TextFunctions.h"
+#include "convert/ID3v2Rebuild.h"
 #include "convert/TagFileFunctions.h"
 
 namespace
@@ -95,13 +96,10 @@ bool TID3v1::RemoveFromFile(const QString& fileName)
         return false;
     if (!HasTagMark(tag))
         return true;
-    if (!MakeFileWritable(fileName))
-        return false;
-    QFile file(fileName);
-    return file.resize(file.size() - KTagSize);
+    return RebuildMp3File(fileName, {.ID3v1 = ETagChange::Remove});
 }
 
-bool TID3v1::SaveToFile(const QString& fileName)
+QByteArray TID3v1::BuildTag() const
 {
     QByteArray tag(KTagSize, '\0');
     PutField(tag, 0, "TAG");
@@ -115,11 +113,13 @@ bool TID3v1::SaveToFile(const QString& fileName)
         tag[126] = static_cast<char>(FTrack);
     }
     tag[127] = static_cast<char>(FGenreID);
+    return tag;
+}
 
-    if (!RemoveFromFile(fileName) || !MakeFileWritable(fileName))
+bool TID3v1::SaveToFile(const QString& fileName)
+{
+    QByteArray last;
+    if (!ReadLastBytes(fileName, last))
         return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size()))
-        return false;
-    return file.write(tag) == KTagSize && file.flush();
+    return RebuildMp3File(fileName, {.ID3v1 = ETagChange::Replace, .NewID3v1 = BuildTag()});
 }

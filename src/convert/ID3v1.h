@@ -17,8 +17,10 @@ public:
     bool ReadFromFile(const QString& fileName);
     // True when the file has no tag afterwards.
     bool RemoveFromFile(const QString& fileName);
-    // True when the old tag (if any) was removed and the new one appended.
+    // True when the old tag (if any) was replaced by the new one, or the new one appended.
     bool SaveToFile(const QString& fileName);
+    // The 128 bytes SaveToFile writes.
+    QByteArray BuildTag() const;
 
     bool Exists() const { return FExists; }
     uint8_t VersionID() const { return FVersionID; } // 1 = ID3v1.0, 2 = ID3v1.1

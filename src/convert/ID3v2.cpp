@@ -157,23 +157,23 @@ QByteArray TID3v2::BuildTag() const
 
 bool TID3v2::SaveToFile(const QString& fileName)
 {
-    const QByteArray tag = BuildTag();
-    return RebuildID3v2File(fileName, &tag);
+    return RebuildMp3File(fileName, {.ID3v2 = ETagChange::Replace, .NewID3v2 = BuildTag()});
 }
 
-bool TID3v2::RemoveFromFile(const QString& fileName) { return RebuildID3v2File(fileName, nullptr); }
+bool TID3v2::RemoveFromFile(const QString& fileName)
+{
+    return RebuildMp3File(fileName, {.ID3v2 = ETagChange::Remove});
+}
 
-void WriteMp3Tags(const QString& filePath, const QString& title, const QString& artist,
-                  const QString& album)
+bool WriteMp3Tags(const QString& filePath, const QString& title, const QString& artist, const QString& album)
 {
     if (!QFileInfo(filePath).isFile())
-        return;
+        return false;
     TID3v1 v1;
     v1.ReadFromFile(filePath);
     v1.SetTitle(title);
     v1.SetArtist(artist);
     v1.SetAlbum(album);
-    v1.SaveToFile(filePath);
 
     // A tag of another version is read without its frames, so nothing of it is kept.
     TID3v2 v2;
@@ -181,5 +181,8 @@ void WriteMp3Tags(const QString& filePath, const QString& title, const QString& 
     v2.SetTitle(title);
     v2.SetArtist(artist);
     v2.SetAlbum(album);
-    v2.SaveToFile(filePath);
+    return RebuildMp3File(filePath, {.ID3v2 = ETagChange::Replace,
+                                     .NewID3v2 = v2.BuildTag(),
+                                     .ID3v1 = ETagChange::Replace,
+                                     .NewID3v1 = v1.BuildTag()});
 }

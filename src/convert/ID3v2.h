@@ -55,9 +55,8 @@ private:
     QString FComment;
 };
 
-// Tags a converted MP3 file with title, artist and album: first the ID3v1 tag at its end,
-// then the ID3v2.3 tag at its start. Year, comment, track and genre of existing tags are
-// kept (of an ID3v2 tag only when it is version 2.3). Does nothing when the file does not
-// exist; failures are not reported.
-void WriteMp3Tags(const QString& filePath, const QString& title, const QString& artist,
-                  const QString& album);
+// Tags a converted MP3 file with title, artist and album: the ID3v2.3 tag at its start and
+// the ID3v1 tag at its end, both in one rewrite of the file, so a failure leaves it exactly
+// as it was. Year, comment, track and genre of existing tags are kept (of an ID3v2 tag only
+// when it is version 2.3). False when the file is missing or could not be rewritten.
+bool WriteMp3Tags(const QString& filePath, const QString& title, const QString& artist, const QString& album);

@@ -9,7 +9,7 @@
 
 #include <QFile>
 
-#include "convert/TagFileFunctions.h"
+#include "common/AtomicFile.h"
 
 namespace
 {
@@ -26,31 +26,10 @@ public:
     Q_DISABLE_COPY_MOVE(TFd)
     int Get() const { return FFd; }
     bool Valid() const { return FFd >= 0; }
-    // Closes now and reports whether the data reached the file system.
-    bool Close()
-    {
-        const int fd = FFd;
-        FFd = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int FFd;
 };
-
-bool WriteAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
 
 bool ReadAt(int fd, char* data, qint64 size, off_t offset, qint64& got)
 {
@@ -63,12 +42,12 @@ bool ReadAt(int fd, char* data, qint64 size, off_t offset, qint64& got)
     }
 }
 
-// Copies the source from offset to its end onto the end of target; in the kernel where it can.
-bool CopyRest(int source, int target, off_t offset, off_t end)
+// Copies the source from offset to end onto the end of target; in the kernel where it can.
+bool CopyRest(int source, TAtomicFile& target, off_t offset, off_t end)
 {
     off_t pos = offset;
     while (pos < end) {
-        const ssize_t n = ::copy_file_range(source, &pos, target, nullptr,
+        const ssize_t n = ::copy_file_range(source, &pos, target.Handle(), nullptr,
                                             static_cast<size_t>(end - pos), 0);
         if (n > 0)
             continue;
@@ -83,7 +62,7 @@ bool CopyRest(int source, int target, off_t offset, off_t end)
         while (pos < end) {
             qint64 got = 0;
             if (!ReadAt(source, buffer.data(), qMin<qint64>(buffer.size(), end - pos), pos, got) ||
-                got == 0 || !WriteAll(target, buffer.constData(), got))
+                got == 0 || !target.Write(buffer.constData(), got))
                 return false;
             pos += static_cast<off_t>(got);
         }
@@ -99,41 +78,34 @@ int32_t ID3v2TagSize(const QByteArray& header, qint64 fileSize)
     return size > fileSize ? 0 : size;
 }
 
-bool RebuildID3v2File(const QString& fileName, const QByteArray* newTag)
+bool RebuildMp3File(const QString& fileName, const TMp3TagChange& change)
 {
-    if (!MakeFileWritable(fileName))
-        return false;
-    const QByteArray path = QFile::encodeName(fileName);
-    TFd source(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    // open() follows a link to the file that is replaced; only a regular file has tags.
+    TFd source(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC));
     struct stat info = {};
     if (!source.Valid() || ::fstat(source.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    TAtomicFile target;
+    if (!target.Open(fileName))
         return false;
     QByteArray header(10, '\0');
     qint64 got = 0;
     if (!ReadAt(source.Get(), header.data(), 10, 0, got) || got < 10)
         return false;
-    const bool hasTag = header.startsWith("ID3");
-    if (!newTag && !hasTag)
+    const bool hasV2 = header.startsWith("ID3");
+    if (change.ID3v2 == ETagChange::Remove && !hasV2)
         return false;
-
-    // A stale "~" file of an earlier run is replaced; the new one is created fresh, so it is
-    // never someone else's file or link.
-    const QByteArray tempPath = path + '~';
-    ::unlink(tempPath.constData());
-    TFd target(::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      info.st_mode & 07777));
-    if (!target.Valid())
-        return false;
-    const off_t skip = hasTag ? ID3v2TagSize(header, info.st_size) : 0;
-    bool ok = (!newTag || WriteAll(target.Get(), newTag->constData(), newTag->size())) &&
-              CopyRest(source.Get(), target.Get(), skip, info.st_size);
-    // The mode given to open() was narrowed by the umask; the file keeps its own.
-    ok = ok && ::fchmod(target.Get(), info.st_mode & 07777) == 0;
-    ok = target.Close() && ok;
-    // rename() replaces the file in one step: it always holds either the old or the new content.
-    if (!ok || std::rename(tempPath.constData(), path.constData()) != 0) {
-        ::unlink(tempPath.constData());
-        return false;
+    off_t audioFrom = hasV2 && change.ID3v2 != ETagChange::Keep ? ID3v2TagSize(header, info.st_size) : 0;
+    off_t audioTo = info.st_size;
+    if (change.ID3v1 != ETagChange::Keep && info.st_size >= audioFrom + 128) {
+        QByteArray last(3, '\0');
+        if (!ReadAt(source.Get(), last.data(), 3, info.st_size - 128, got) || got < 3)
+            return false;
+        if (last == "TAG")
+            audioTo -= 128;
     }
-    return true;
+
+    return (change.ID3v2 != ETagChange::Replace || target.Write(change.NewID3v2)) &&
+           CopyRest(source.Get(), target, audioFrom, audioTo) &&
+           (change.ID3v1 != ETagChange::Replace || target.Write(change.NewID3v1)) && target.Commit();
 }

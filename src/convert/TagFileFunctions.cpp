@@ -30,14 +30,3 @@ QString TrimText(const QString& text)
         ++begin;
     return TrimRightText(text.mid(begin));
 }
-
-bool MakeFileWritable(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.exists())
-        return false;
-    const QFileDevice::Permissions permissions = file.permissions();
-    if (permissions & QFileDevice::WriteOwner)
-        return true;
-    return file.setPermissions(permissions | QFileDevice::WriteOwner);
-}

@@ -163,15 +163,19 @@ TEST_F(ID3v1Test, ReplacingATagKeepsLengthAndRemoveCutsIt)
     EXPECT_EQ(ReadFile(file), KAudio);
 }
 
-TEST_F(ID3v1Test, ReadOnlyFileGetsItsWriteBitBack)
+// The file is replaced, not written in place: its tag changes, its permissions do not.
+TEST_F(ID3v1Test, ReadOnlyFileIsTaggedAndStaysReadOnly)
 {
     const QString file = Path("ro.mp3");
     ASSERT_TRUE(WriteFile(file, KAudio));
-    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(file, readOnly));
     TID3v1 tag;
     tag.SetTitle("x");
     ASSERT_TRUE(tag.SaveToFile(file));
-    EXPECT_TRUE(QFileInfo(file).permissions() & QFileDevice::WriteOwner);
+    const QFileDevice::Permissions all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_EQ(QFileInfo(file).permissions() & all, readOnly);
     EXPECT_EQ(QFileInfo(file).size(), KAudio.size() + 128);
 }
 

@@ -1,8 +1,13 @@
 #include "convert/ID3v2.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -220,14 +225,13 @@ TEST_F(ID3v2Test, RebuildReplacesTheOldTagAndKeepsAudioAndTrailer)
         SCOPED_TRACE(row.Name);
         const QString file = Path("rebuild.mp3");
         ASSERT_TRUE(WriteFile(file, row.Head + KAudio + trailer));
-        // A stale "~" file of an earlier failed run is overwritten.
-        ASSERT_TRUE(WriteFile(file + "~", "stale leftovers"));
         TID3v2 tag;
         tag.SetTitle("New");
         ASSERT_TRUE(tag.SaveToFile(file));
         const QByteArray newTag = tag.BuildTag();
         EXPECT_EQ(ReadFile(file), newTag + row.Rest);
-        EXPECT_FALSE(QFileInfo::exists(file + "~"));
+        // Nothing of the rewrite is left beside the file.
+        EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("rebuild.mp3")});
     }
 }
 
@@ -239,10 +243,11 @@ TEST_F(ID3v2Test, RemoveDropsTheTagAndKeepsPermissions)
     TID3v2 tag;
     ASSERT_TRUE(tag.RemoveFromFile(file));
     EXPECT_EQ(ReadFile(file), KAudio);
+    // A read-only file stays read-only.
     EXPECT_EQ(QFileInfo(file).permissions() &
                   (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
                    QFileDevice::WriteOther),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+              QFileDevice::ReadOwner | QFileDevice::ReadOther);
 }
 
 TEST_F(ID3v2Test, WriteMp3TagsKeepsOtherFieldsOfExistingTags)
@@ -285,5 +290,39 @@ TEST_F(ID3v2Test, WriteMp3TagsKeepsOtherFieldsOfExistingTags)
     }
     WriteMp3Tags(Path("absent.mp3"), "t", "a", "b");
     EXPECT_FALSE(QFileInfo::exists(Path("absent.mp3")));
+}
+// Both tags change in one rewrite: a failure half-way (a full disk, played by a file-size
+// limit) leaves the file exactly as it was, old ID3v1 tag included.
+TEST_F(ID3v2Test, AFailedTagWriteLeavesTheFileAsItWas)
+{
+    const QString file = Path("full-disk.mp3");
+    const QByteArray before = Tag(3, Frame("TIT2", Latin1Text("Old"))) + QByteArray(64 * 1024, '\x33') + "TAG" +
+                              QByteArray(125, 'o');
+    ASSERT_TRUE(WriteFile(file, before));
+    rlimit saved = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteMp3Tags(file, "New", "Artist", "Album");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("full-disk.mp3")});
+}
+
+TEST_F(ID3v2Test, TaggingThroughALinkRewritesTheFileItNames)
+{
+    const QString real = Path("real.mp3");
+    const QString link = Path("link.mp3");
+    ASSERT_TRUE(WriteFile(real, KAudio));
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(WriteMp3Tags(link, "Title", "Artist", "Album"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    TID3v2 tag;
+    ASSERT_TRUE(tag.ReadFromFile(real));
+    EXPECT_EQ(tag.Title(), QStringLiteral("Title"));
 }
 } // namespace
