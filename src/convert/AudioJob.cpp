@@ -9,11 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
+#include "common/AtomicFile.h"
 #include "common/DebugLog.h"
 #include "convert/FFmpegPtr.h"
 
@@ -37,25 +35,6 @@ int Check(int ret, const char* what)
     if (ret < 0)
         throw TJobError(QStringLiteral("%1: %2").arg(QLatin1String(what), ErrorText(ret)));
     return ret;
-}
-
-// A new, empty file beside target whose name no one else uses; it is hidden and marked as
-// unfinished. Created with the usual permissions (0666 less the umask).
-QString CreateTempBeside(const QString& target)
-{
-    const QFileInfo info(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral(".%1.%2.part")
-                                 .arg(info.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-        QFile file(info.dir().filePath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return file.fileName();
-        if (file.exists())
-            continue;
-        break;
-    }
-    throw TJobError(QStringLiteral("cannot create a file in %1").arg(info.absolutePath()));
 }
 
 // The decoder's sample format when the encoder takes it (no conversion, as the ffmpeg program
@@ -459,7 +438,9 @@ void TAudioTranscoder::CheckCompleteness() const
         expectedUs = FInput->duration;
     expectedUs -= qMax<int64_t>(FJob.TimeStart, 0);
     const int64_t decodedUs = av_rescale(FKept, AV_TIME_BASE, FEncoder->sample_rate);
-    const int64_t tolerance = qMax<int64_t>(AV_TIME_BASE, expectedUs / 10);
+    // A second covers the rounding of container lengths and encoder padding; more than that
+    // missing is the end of the song.
+    const int64_t tolerance = AV_TIME_BASE;
     if (expectedUs > 0 && decodedUs + tolerance < expectedUs)
         throw TJobError(QStringLiteral("the input ends early (%1 of %2 s)")
                             .arg(decodedUs / AV_TIME_BASE)
@@ -523,17 +504,17 @@ TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop,
                             const TAudioJobProgress& progress)
 {
     TAudioJobResult result;
-    QString tempFile;
+    TAtomicFile output;
     try {
         TAudioTranscoder transcoder(job, stop, progress);
         transcoder.OpenInput();
-        tempFile = CreateTempBeside(job.OutputFile);
-        transcoder.OpenOutput(tempFile);
+        // Written beside the output and renamed over it only when the run finished.
+        if (!output.Open(job.OutputFile))
+            throw TJobError(output.ErrorText());
+        transcoder.OpenOutput(output.WritePath());
         transcoder.Run();
-        // rename() replaces an older file of that name in one step.
-        if (std::rename(QFile::encodeName(tempFile).constData(),
-                        QFile::encodeName(job.OutputFile).constData()) != 0)
-            throw TJobError(QStringLiteral("cannot rename the finished file to %1").arg(job.OutputFile));
+        if (!output.Commit())
+            throw TJobError(output.ErrorText());
         result.Finished = true;
         return result;
     } catch (const TStopped&) {
@@ -541,8 +522,7 @@ TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop,
     } catch (const std::exception& e) {
         result.Error = QString::fromStdString(e.what());
     }
-    if (!tempFile.isEmpty())
-        QFile::remove(tempFile);
+    output.Discard();
     DebugLog::LogTag(QStringLiteral("Convert"),
                      QStringLiteral("%1 -> %2: %3")
                          .arg(job.InputFile, job.OutputFile,

@@ -121,6 +121,7 @@ TEST(FFEncoderTest, BrokenAndTruncatedInputsLeaveNoFile)
     };
     const Row rows[] = {
         {"FLV cut in half", KTruncatedFlv},
+        {"FLV cut at 95 per cent: the end of the song is missing", KNearlyWholeFlv},
         {"MP4 cut in half, index lost", KTruncatedMp4},
         {"MP4 cut in half, index in front", KTruncatedFastStart},
         {"video without audio", KVideoOnly},

@@ -26,13 +26,13 @@ bool Ffmpeg(const QStringList& args)
 
 const QStringList KVideoSource = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15"};
 
-bool Truncate(const QString& from, const QString& to)
+bool Truncate(const QString& from, const QString& to, int percentKept = 50)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QFile out(to);
-    return out.open(QIODevice::WriteOnly) && out.write(in.read(in.size() / 2)) > 0;
+    return out.open(QIODevice::WriteOnly) && out.write(in.read(in.size() * percentKept / 100)) > 0;
 }
 
 bool RandomFile(const QString& to, const QByteArray& head)
@@ -74,6 +74,11 @@ bool Make(EMedia kind, const QString& path)
         return RandomFile(path, {}) && QFile(path).resize(0);
     case KBrokenHeader:
         return RandomFile(path, QByteArray("FLV\x01\x05\0\0\0\x09\0\0\0\0", 13));
+    case KLongFlv:
+        return Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:sample_rate=22050", "-t", "30", "-c:a", "libmp3lame",
+                       "-ar", "22050", "-ac", "1", path});
+    case KNearlyWholeFlv:
+        return Truncate(Media(KLongFlv), path, 95);
     }
     return false;
 }
@@ -91,6 +96,8 @@ const char* FileName(EMedia kind)
     case KGarbage: return "garbage.flv";
     case KEmpty: return "empty.flv";
     case KBrokenHeader: return "broken-header.flv";
+    case KLongFlv: return "long.flv";
+    case KNearlyWholeFlv: return "nearly-whole.flv";
     }
     return "unknown";
 }

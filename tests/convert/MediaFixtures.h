@@ -17,6 +17,8 @@ enum EMedia {
     KGarbage,         // random bytes named .flv
     KEmpty,           // an empty file
     KBrokenHeader,    // an FLV header followed by random bytes
+    KLongFlv,         // 30 s, MP3 mono 22050 Hz in FLV, no video
+    KNearlyWholeFlv,  // KLongFlv cut after 95 per cent of its bytes (about 1.5 s missing)
 };
 
 // The path of the media file, made on first use; empty when ffmpeg failed.
