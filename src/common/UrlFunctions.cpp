@@ -84,55 +84,59 @@ QString EncodeURLTextUtf8(const QString& text)
     return QString::fromLatin1(EncodeURLText(text.toUtf8()));
 }
 
-QString DecodeHTMLEntities(const QString& text)
+QString DecodeHTMLEntities(const QString& text, EEntityMode mode)
 {
     static const struct
     {
-        QLatin1String entity;
-        QChar character;
+        QLatin1String Name;
+        QChar Character;
+        bool LenientOnly;
     } named[] = {
-        {QLatin1String("&amp;"), u'&'},
-        {QLatin1String("&lt;"), u'<'},
-        {QLatin1String("&gt;"), u'>'},
-        {QLatin1String("&quot;"), u'"'},
+        {QLatin1String("amp"), u'&', false},   {QLatin1String("lt"), u'<', false},
+        {QLatin1String("gt"), u'>', false},    {QLatin1String("quot"), u'"', false},
+        {QLatin1String("apos"), u'\'', true}, {QLatin1String("nbsp"), QChar(0xA0), true},
     };
-    auto fail = [&](qsizetype at) {
-        throw EConvertError(QStringLiteral("Invalid HTML encoded character (%1) at position %2")
-                                .arg(text.mid(at, 2))
-                                .arg(at + 1));
-    };
+    const bool strict = mode == EEntityMode::Strict;
 
     QString result;
     result.reserve(text.size());
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
+    for (qsizetype i = 0; i < n; ++i) {
         if (text[i] != u'&') {
-            result += text[i++];
+            result += text[i];
             continue;
         }
-        bool matched = false;
-        for (const auto& e : named) {
-            if (QStringView(text).mid(i).startsWith(e.entity)) {
-                result += e.character;
-                i += e.entity.size();
-                matched = true;
-                break;
-            }
-        }
-        if (matched)
-            continue;
-        if (i + 1 < n && text[i + 1] == u'#') {
-            const qsizetype semicolon = text.indexOf(u';', i + 2);
+        // References are short: look for the ";" within a few characters only.
+        const qsizetype semicolon = QStringView(text).mid(i + 1, 10).indexOf(u';');
+        const QStringView name = semicolon < 0 ? QStringView() : QStringView(text).mid(i + 1, semicolon);
+        bool decoded = false;
+        if (name.startsWith(u'#')) {
+            const bool hex = !strict && name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive);
             bool ok = false;
-            const uint code = semicolon > i + 2 ? text.mid(i + 2, semicolon - i - 2).toUInt(&ok, 10) : 0;
-            if (!ok || code > 0x10FFFF)
-                fail(i);
-            result += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
-            i = semicolon + 1;
-            continue;
+            const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            // Only a character: no NUL, no half of a surrogate pair.
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                const char32_t c = code;
+                result += QString::fromUcs4(&c, 1);
+                decoded = true;
+            }
+        } else if (!name.isEmpty()) {
+            for (const auto& e : named)
+                if (name == e.Name && (!strict || !e.LenientOnly)) {
+                    result += e.Character;
+                    decoded = true;
+                    break;
+                }
         }
-        fail(i);
+        if (decoded) {
+            i += semicolon + 1;
+        } else if (strict) {
+            throw EConvertError(QStringLiteral("Invalid HTML encoded character (%1) at position %2")
+                                    .arg(text.mid(i, 2))
+                                    .arg(i + 1));
+        } else {
+            result += text[i];
+        }
     }
     return result;
 }

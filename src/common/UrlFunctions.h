@@ -23,8 +23,16 @@ QByteArray EncodeURLText(const QByteArray& text);
 QString EncodeURLTextAnsi(const QString& text);
 // Search keywords are encoded from UTF-8.
 QString EncodeURLTextUtf8(const QString& text);
-// &amp; &lt; &gt; &quot; and &#NNN; ; any other "&" sequence throws EConvertError.
-QString DecodeHTMLEntities(const QString& text);
+// How DecodeHTMLEntities treats references.
+enum class EEntityMode
+{
+    // &amp; &lt; &gt; &quot; and &#NNN; ; any other "&" sequence throws EConvertError.
+    Strict,
+    // Also &apos; &nbsp; and &#xHH; ; an "&" that starts no known reference stays as it is
+    // (text scraped from a page, where a bare "&" is common).
+    Lenient,
+};
+QString DecodeHTMLEntities(const QString& text, EEntityMode mode = EEntityMode::Strict);
 // Everything after the first "?" (and then after the first ":") as name=value pairs.
 // With decode, values are URL-decoded (as Latin-1 bytes) and assigned by name.
 void ParseURLParams(const QString& text, TNameValueList& list, bool decode);

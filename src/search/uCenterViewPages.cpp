@@ -24,54 +24,11 @@ QString LinkValue(const QString& text)
     return HtmlEscape(EncodeURLTextAnsi(text));
 }
 
-// Numeric references and the few named ones that text (rather than markup) uses.
-QString DecodeEntities(const QString& text)
-{
-    static const QList<QPair<QLatin1String, QChar>> named = {
-        {QLatin1String("amp"), u'&'},  {QLatin1String("lt"), u'<'},   {QLatin1String("gt"), u'>'},
-        {QLatin1String("quot"), u'"'}, {QLatin1String("apos"), u'\''}, {QLatin1String("nbsp"), QChar(0xA0)}};
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // References are short: look for the ";" within a few characters only.
-        const qsizetype semicolon = text[i] == u'&' ? QStringView(text).mid(i + 1, 10).indexOf(u';') : -1;
-        const qsizetype end = semicolon < 0 ? -1 : i + 1 + semicolon;
-        if (end < 0) {
-            result += text[i];
-            continue;
-        }
-        const QStringView name = QStringView(text).mid(i + 1, end - i - 1);
-        bool decoded = false;
-        if (name.startsWith(u'#')) {
-            bool ok = false;
-            const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive) ? name.mid(2).toUInt(&ok, 16)
-                                                                                       : name.mid(1).toUInt(&ok, 10);
-            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
-                const char32_t c = code;
-                result += QString::fromUcs4(&c, 1);
-                decoded = true;
-            }
-        } else {
-            for (const auto& [entity, c] : named)
-                if (name == entity) {
-                    result += c;
-                    decoded = true;
-                    break;
-                }
-        }
-        if (decoded)
-            i = end;
-        else
-            result += text[i];
-    }
-    return result;
-}
-
 // Scraped text as the site meant it to read: its character references decoded, then
 // escaped again, so an ordinary title reads as on the site and markup shows as text.
 QString DisplayText(const QString& text)
 {
-    return HtmlEscape(DecodeEntities(text));
+    return HtmlEscape(DecodeHTMLEntities(text, EEntityMode::Lenient));
 }
 
 TPageBuild Failed(const QString& error)

@@ -43,7 +43,7 @@ TEST(UrlFunctions, DecodeHTMLEntities)
 {
     EXPECT_EQ(DecodeHTMLEntities(QStringLiteral("a &amp; b &lt;c&gt; &quot;d&quot; &#233;&#128512;")),
               QStringLiteral("a & b <c> \"d\" é") + QString::fromUcs4(U"\U0001F600", 1));
-    for (const char* bad : {"&nbsp;", "&", "&#;", "&#12", "&amq;"}) {
+    for (const char* bad : {"&nbsp;", "&", "&#;", "&#12", "&amq;", "&#0;", "&#55296;"}) {
         EXPECT_THROW(DecodeHTMLEntities(QString::fromLatin1(bad)), EConvertError) << bad;
     }
     try {
@@ -51,6 +51,9 @@ TEST(UrlFunctions, DecodeHTMLEntities)
     } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Invalid HTML encoded character (&x) at position 3"));
     }
+    // Scraped text: more references, and a bare "&" or a broken reference kept as written.
+    EXPECT_EQ(DecodeHTMLEntities(QStringLiteral("R&B &apos;&nbsp;&#x263A; &amq; &#55296; &"), EEntityMode::Lenient),
+              QStringLiteral("R&B '\u00A0\u263A &amq; &#55296; &"));
 }
 
 TEST(UrlFunctions, ParseURLParams)
