@@ -1,10 +1,9 @@
 #include "cli/SearchCliSupport.h"
 
-#include <QSaveFile>
 
-#include <mutex>
 
 #include "cli/CliCommand.h"
+#include "common/AtomicFile.h"
 #include "net/SingleDownloader.h"
 
 namespace
@@ -36,29 +35,21 @@ bool FetchPageText(const QString& url, QString& text, QString& errorText)
     sd.AcceptTypes = QStringLiteral("*/*");
     sd.WaitThread = true;
     bool done = false;
-    std::mutex logLock;
-    QString lastLog;
-    sd.OnLog = [&](const QString& line) {
-        std::lock_guard guard(logLock);
-        lastLog = line;
-    };
     sd.OnDoneString = [&](TSingleDownloader*, const QString& result) {
         text = result;
         done = true;
     };
     sd.GetString();
-    if (!done) {
-        std::lock_guard guard(logLock);
-        errorText = QStringLiteral("cannot fetch %1%2").arg(url, lastLog.isEmpty() ? QString() : QStringLiteral(": ") + lastLog);
-    }
+    if (!done)
+        errorText = QStringLiteral("cannot fetch %1: %2").arg(url, sd.LastError().Text);
     return done;
 }
 
 bool WriteHtmlFile(const QString& fileName, const QString& html)
 {
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(html.toUtf8()) >= 0 && file.commit())
+    TAtomicFile file;
+    if (file.Open(fileName) && file.Write(html.toUtf8()) && file.Commit())
         return true;
-    CliError(QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString()));
+    CliError(QStringLiteral("cannot write %1: %2").arg(fileName, file.ErrorText()));
     return false;
 }

@@ -1,7 +1,8 @@
 #include "cli/TagLibTags.h"
 
+#include "common/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
@@ -178,8 +179,8 @@ QString ChangeTags(const QString& fileName, const TTagChanges& changes)
         return QStringLiteral("the tags could not be made for %1").arg(fileName);
     // Written beside the file and renamed over it: a failure leaves the old file whole.
     const TagLib::ByteVector* bytes = opened->Stream.data();
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes->data(), bytes->size()) != bytes->size() || !out.commit())
-        return QStringLiteral("cannot write %1: %2").arg(fileName, out.errorString());
+    TAtomicFile out;
+    if (!out.Open(fileName) || !out.Write(bytes->data(), bytes->size()) || !out.Commit())
+        return QStringLiteral("cannot write %1: %2").arg(fileName, out.ErrorText());
     return QString();
 }

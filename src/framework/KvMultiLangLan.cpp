@@ -4,9 +4,9 @@
 
 #include <QCollator>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include "common/AtomicFile.h"
 #include "common/NameValueList.h"
 #include "common/TextFunctions.h"
 
@@ -146,11 +146,7 @@ bool TKvMultiLangLan::SaveToFile(const QString& fileName)
     QByteArray bytes = ToAnsi(text);
     if (FromAnsi(bytes) != text)
         bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return WriteFileAtomically(fileName, bytes);
 }
 
 void TKvMultiLangLan::AssignTo(TKvMultiLangLan& dest)
