@@ -33,11 +33,11 @@ bool TAtomicFile::Failed(const QString& what)
     return false;
 }
 
-bool TAtomicFile::Open(const QString& target, bool sync)
+bool TAtomicFile::Open(const QString& target, TAtomicFileOptions options)
 {
     Discard();
     FErrorText.clear();
-    FSync = sync;
+    FSync = options.Sync;
     if (target.isEmpty()) {
         FErrorText = QStringLiteral("no file name");
         return false;
@@ -47,8 +47,8 @@ bool TAtomicFile::Open(const QString& target, bool sync)
     if (info.isSymLink())
         FFinalPath = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
     const QFileInfo final(FFinalPath);
-    if (!QDir().mkpath(final.absolutePath())) {
-        errno = errno ? errno : EACCES;
+    if (options.CreateFolder && !QDir().mkpath(final.absolutePath())) {
+        errno = EACCES;
         return Failed(QStringLiteral("cannot create the folder %1").arg(final.absolutePath()));
     }
 
@@ -148,8 +148,8 @@ void TAtomicFile::Discard()
     FWritePath.clear();
 }
 
-bool WriteFileAtomically(const QString& fileName, const QByteArray& data, bool sync)
+bool WriteFileAtomically(const QString& fileName, const QByteArray& data, TAtomicFileOptions options)
 {
     TAtomicFile file;
-    return file.Open(fileName, sync) && file.Write(data) && file.Commit();
+    return file.Open(fileName, options) && file.Write(data) && file.Commit();
 }

@@ -15,6 +15,12 @@
 //   a new target gets the usual permissions (0666 less the umask).
 // - Commit forces the data to disk before the rename only with Sync set; without it the
 //   rename still keeps the target whole when the program dies.
+struct TAtomicFileOptions
+{
+    bool Sync = false;         // fsync before the rename
+    bool CreateFolder = false; // create the target's folder when it is missing
+};
+
 class TAtomicFile final
 {
 public:
@@ -23,8 +29,8 @@ public:
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
 
-    // Creates the target's folder when it is missing, and the new file.
-    bool Open(const QString& target, bool sync = false);
+    // Creates the new file.
+    bool Open(const QString& target, TAtomicFileOptions options = {});
     bool Write(const char* data, qint64 size);
     bool Write(const QByteArray& data) { return Write(data.constData(), data.size()); }
     bool Commit();
@@ -52,4 +58,4 @@ private:
 };
 
 // Writes data to fileName through a TAtomicFile.
-bool WriteFileAtomically(const QString& fileName, const QByteArray& data, bool sync = false);
+bool WriteFileAtomically(const QString& fileName, const QByteArray& data, TAtomicFileOptions options = {});

@@ -130,7 +130,7 @@ bool TTransfer::Perform()
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &TTransfer::XferInfoCallback);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
 
-    if (toFile && !FFile.Open(FRequest.FileName))
+    if (toFile && !FFile.Open(FRequest.FileName, {.CreateFolder = true}))
         return Fail(ETransferError::Write, FFile.ErrorText());
 
     const CURLcode code = curl_easy_perform(c);
