@@ -1,12 +1,11 @@
 // The MP3 conversion on damaged media: it must end without a crash, and a run that did not
 // finish leaves no file behind. Seeds in corpus/convert are short FLV, MP4 and MP3 files.
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 
 #include "convert/AudioJob.h"
 

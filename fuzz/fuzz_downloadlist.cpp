@@ -1,10 +1,9 @@
 // The saved download list comes from disk: the reader must survive any text, and what it
 // reads must come back unchanged through a save and a load.
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-#include <QString>
 
 #include "common/MemIniFile.h"
 #include "download/DownloadListFile.h"
@@ -25,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (qsizetype i = 0; i < records.size(); ++i) {
         const TDownloadListRecord& a = records[i];
         const TDownloadListRecord& b = back[i];
-        if (a.URL != b.URL || a.FileName != b.FileName || a.Caption != b.Caption || a.State != b.State
-            || !(a.RedirectOptions == b.RedirectOptions) || a.Comment.CommaText() != b.Comment.CommaText())
+        if (a.URL != b.URL || a.FileName != b.FileName || a.Caption != b.Caption || a.State != b.State ||
+            !(a.RedirectOptions == b.RedirectOptions) || a.Comment.CommaText() != b.Comment.CommaText())
             std::abort();
     }
     return 0;

@@ -1,7 +1,6 @@
 // Feeds outside bytes to the body decoding in every charset and to the address splitting.
 // The first byte chooses the charset; the rest is the body and, as Latin-1, the address.
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 

@@ -2,7 +2,6 @@
 // rules, the escapes, lookups, section merges, the canonical order and a re-read of the text.
 #include <QByteArray>
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 

@@ -1,13 +1,12 @@
 // Feeds a page from the site to the scraping step with the demo site's patterns, then
 // renders the scraped lists, as the centre view does with every page it fetches.
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 
 #include "DemoSearch.h"
 #include "common/NameValueList.h"
@@ -26,8 +25,8 @@ struct TSetup
     TSetup()
     {
         const TNameValueList info = DemoServiceInfo(QStringLiteral("http://127.0.0.1:1"));
-        Result = {info.Values(QStringLiteral("Pattern.entry")),    info.Values(QStringLiteral("Pattern.id")),
-                  info.Values(QStringLiteral("Pattern.title")),    info.Values(QStringLiteral("Pattern.duration")),
+        Result = {info.Values(QStringLiteral("Pattern.entry")),       info.Values(QStringLiteral("Pattern.id")),
+                  info.Values(QStringLiteral("Pattern.title")),       info.Values(QStringLiteral("Pattern.duration")),
                   info.Values(QStringLiteral("Pattern.popularity2")), info.Values(QStringLiteral("Pattern.pages"))};
         Keyword = {info.Values(QStringLiteral("c_pattern_entry")), info.Values(QStringLiteral("c_pattern_title")),
                    info.Values(QStringLiteral("c_pattern_artist"))};
@@ -46,8 +45,7 @@ struct TSetup
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TSetup setup;
-    const QString page =
-        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString page = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QString error;
 
     TNameValueList result({QStringLiteral("SearchKey=") + page.left(64)});

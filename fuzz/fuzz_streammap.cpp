@@ -2,7 +2,6 @@
 // page, the parameter text with its maps, pipe maps, stream maps and the address format.
 // The first line of the input is also used as the format and as the key-list separator.
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 

@@ -5,6 +5,10 @@
 //
 //   bench_convert [ROUNDS]       (the median of ROUNDS runs is printed; default 3)
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,11 +19,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include "convert/AudioConversion.h"
 #include "convert/FFEncoder.h"
@@ -51,7 +50,9 @@ double ChildrenCpu()
 {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& tv) {
+        return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -82,8 +83,8 @@ bool RunPrograms(const std::vector<QStringList>& commands)
 
 QStringList FfmpegConvert(const QString& in, const QString& out)
 {
-    return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", in, "-vn",
-            "-ac", "2", "-ar", "44100", "-c:a", "libmp3lame", "-b:a", "192k", out};
+    return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",         "-i",   in,     "-vn",
+            "-ac",    "2",        "-ar",          "44100",     "-c:a",  "libmp3lame", "-b:a", "192k", out};
 }
 
 TTiming TimePrograms(const std::vector<QStringList>& commands)
@@ -136,8 +137,7 @@ TTiming Median(std::vector<TTiming> runs)
 void Print(const char* what, const TTiming& ours, const TTiming& peer, const char* peerName)
 {
     std::printf("%-34s ours %7.3f s wall %7.3f s cpu | %-6s %7.3f s wall %7.3f s cpu | ratio wall %.2f cpu %.2f\n",
-                what, ours.Wall, ours.Cpu, peerName, peer.Wall, peer.Cpu, ours.Wall / peer.Wall,
-                ours.Cpu / peer.Cpu);
+                what, ours.Wall, ours.Cpu, peerName, peer.Wall, peer.Cpu, ours.Wall / peer.Wall, ours.Cpu / peer.Cpu);
     std::fflush(stdout);
 }
 
@@ -145,21 +145,54 @@ void Print(const char* what, const TTiming& ours, const TTiming& peer, const cha
 const char* KMusic =
     "aevalsrc='0.25*sin(2*PI*(220+3*sin(5*t))*t)*(0.6+0.4*sin(0.7*t))+0.2*sin(2*PI*277.2*t)*(0.5+0.5*sin(1.3*t))"
     "+0.15*sin(2*PI*329.6*t)+0.1*sin(2*PI*(440+2*sin(7*t))*t)*abs(sin(2*t))|"
-    "0.25*sin(2*PI*(220.5+3*sin(4*t))*t)*(0.6+0.4*sin(0.9*t))+0.2*sin(2*PI*164.8*t)+0.12*sin(2*PI*659.3*t)*abs(sin(3*t))'"
+    "0.25*sin(2*PI*(220.5+3*sin(4*t))*t)*(0.6+0.4*sin(0.9*t))+0.2*sin(2*PI*164.8*t)+0.12*sin(2*PI*659.3*t)*abs(sin(3*t)"
+    ")'"
     ":s=44100:d=240";
 
 bool MakeInput(const QString& path, bool mp4)
 {
-    QStringList args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                        "-f", "lavfi", "-i", "testsrc=size=320x240:rate=15:d=240",
-                        "-f", "lavfi", "-i", KMusic,
-                        "-f", "lavfi", "-i", "anoisesrc=d=240:c=pink:r=44100:a=0.08",
-                        "-filter_complex", "[1:a][2:a]amix=inputs=2:normalize=0[a]",
-                        "-map", "0:v", "-map", "[a]", "-t", "240"};
+    QStringList args = {"ffmpeg",
+                        "-nostdin",
+                        "-hide_banner",
+                        "-loglevel",
+                        "error",
+                        "-y",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc=size=320x240:rate=15:d=240",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        KMusic,
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "anoisesrc=d=240:c=pink:r=44100:a=0.08",
+                        "-filter_complex",
+                        "[1:a][2:a]amix=inputs=2:normalize=0[a]",
+                        "-map",
+                        "0:v",
+                        "-map",
+                        "[a]",
+                        "-t",
+                        "240"};
     if (mp4)
-        args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-c:a" << "aac" << "-b:a" << "128k";
+        args << "-c:v"
+             << "libx264"
+             << "-preset"
+             << "ultrafast"
+             << "-c:a"
+             << "aac"
+             << "-b:a"
+             << "128k";
     else
-        args << "-c:v" << "flv" << "-c:a" << "libmp3lame" << "-b:a" << "128k";
+        args << "-c:v"
+             << "flv"
+             << "-c:a"
+             << "libmp3lame"
+             << "-b:a"
+             << "128k";
     args << path;
     return RunPrograms({args});
 }
@@ -186,8 +219,8 @@ int main(int argc, char** argv)
     TimeOurs({{mp4, dir.filePath("warm.mp3")}});
     std::printf("median of %d rounds; MP3 192 kbit/s 44100 Hz stereo, LAME defaults on both sides\n", rounds);
 
-    for (const auto& [name, input] : {std::pair{"4-min MP4 (H.264+AAC) -> MP3", mp4},
-                                      std::pair{"4-min FLV (Sorenson+MP3) -> MP3", flv}}) {
+    for (const auto& [name, input] :
+         {std::pair{"4-min MP4 (H.264+AAC) -> MP3", mp4}, std::pair{"4-min FLV (Sorenson+MP3) -> MP3", flv}}) {
         std::vector<TTiming> ours, peer;
         for (int i = 0; i < rounds; ++i) {
             // Alternate which side goes first, so neither always meets a warmer machine.
@@ -203,17 +236,17 @@ int main(int argc, char** argv)
         std::vector<TTiming> ours, peer;
         for (int i = 0; i < rounds; ++i) {
             ours.push_back(TimeOurs({{mp4, dir.filePath("a.mp3")}, {flv, dir.filePath("b.mp3")}}));
-            peer.push_back(TimePrograms({FfmpegConvert(mp4, dir.filePath("pa.mp3")),
-                                         FfmpegConvert(flv, dir.filePath("pb.mp3"))}));
+            peer.push_back(
+                TimePrograms({FfmpegConvert(mp4, dir.filePath("pa.mp3")), FfmpegConvert(flv, dir.filePath("pb.mp3"))}));
         }
         Print("two at once (MP4 + FLV)", Median(ours), Median(peer), "ffmpeg");
     }
     {
         // A 10 MB MP3 (about 4.4 minutes at 320 kbit/s) with the encoder's own ID3v2.4 tag.
         const QString source = dir.filePath("big.mp3");
-        if (!RunPrograms({{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
-                           "lavfi", "-i", "anoisesrc=d=262:c=pink:r=44100", "-ac", "2", "-c:a",
-                           "libmp3lame", "-b:a", "320k", source}})) {
+        if (!RunPrograms(
+                {{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "anoisesrc=d=262:c=pink:r=44100", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "320k", source}})) {
             std::fprintf(stderr, "ffmpeg could not make the 10 MB file\n");
             return 1;
         }

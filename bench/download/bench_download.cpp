@@ -8,7 +8,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -137,7 +136,8 @@ bool LargeList(const QString& folder)
                 QStringLiteral("SavePath=/home/user/Music/Song number %1.mp3").arg(i), QStringLiteral("Page=1"),
                 QStringLiteral("ConvertType=.mp3"), QStringLiteral("Popularity=1,234,567"), QStringLiteral("PId=3"),
                 QStringLiteral("TempPath=%1/Downloading/Song number %2.mp3.mtd").arg(folder).arg(i),
-                QStringLiteral("Artist=Some Artist"), QStringLiteral("Album=Some Album"), QStringLiteral("Bitrate=192")});
+                QStringLiteral("Artist=Some Artist"), QStringLiteral("Album=Some Album"),
+                QStringLiteral("Bitrate=192")});
         if (!list->SaveToFile(path))
             return false;
     }

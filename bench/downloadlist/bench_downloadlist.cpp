@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <memory>
 
@@ -82,8 +81,9 @@ bool Size(const QString& folder, int count)
     const TMemory after = Memory();
     const int tasks = md->DownloadList()->ItemCount();
     std::printf("%7d %9.3f %8.3f %8.3f %9.1f %9.1f %9.1f %9.1f\n", count, appendSeconds, saveSeconds, loadSeconds,
-                static_cast<double>(QFile(path).size()) / 1e6, static_cast<double>(after.RssKiB - before.RssKiB) / 1024.0,
-                static_cast<double>(after.RssKiB) / 1024.0, static_cast<double>(after.PeakKiB) / 1024.0);
+                static_cast<double>(QFile(path).size()) / 1e6,
+                static_cast<double>(after.RssKiB - before.RssKiB) / 1024.0, static_cast<double>(after.RssKiB) / 1024.0,
+                static_cast<double>(after.PeakKiB) / 1024.0);
     std::fflush(stdout);
     QFile::remove(path);
     return loaded && tasks == count;

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-
 #include <cstdio>
 
 #include <spawn.h>
@@ -40,7 +39,7 @@ pid_t StartCurl(const QString& url, const QString& file)
 {
     const QByteArray u = url.toUtf8();
     const QByteArray f = file.toLocal8Bit();
-    char* argv[] = {const_cast<char*>("curl"), const_cast<char*>("-s"), const_cast<char*>("-o"),
+    char* argv[] = {const_cast<char*>("curl"),        const_cast<char*>("-s"),          const_cast<char*>("-o"),
                     const_cast<char*>(f.constData()), const_cast<char*>(u.constData()), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv, environ) != 0)

@@ -42,5 +42,6 @@ int RunCategories(const TCliArgs& args)
 TCliCommand MakeCategoriesCommand()
 {
     return {QStringLiteral("categories"), QStringLiteral("categories [--html FILE]"),
-            QStringLiteral("list the categories of the service information (number, name, address)"), DeclareCategories, RunCategories};
+            QStringLiteral("list the categories of the service information (number, name, address)"), DeclareCategories,
+            RunCategories};
 }

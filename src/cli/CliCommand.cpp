@@ -17,11 +17,7 @@ QString HelpText(const TCliCommand& command, const QCommandLineParser& parser)
 }
 } // namespace
 
-TCliArgs::TCliArgs(const QString& command, const QCommandLineParser& parser)
-    : FCommand(command)
-    , FParser(parser)
-{
-}
+TCliArgs::TCliArgs(const QString& command, const QCommandLineParser& parser) : FCommand(command), FParser(parser) {}
 
 int TCliArgs::UsageError(const QString& problem) const
 {
@@ -36,7 +32,10 @@ bool TCliArgs::Number(const QString& option, int minimum, int& value) const
     bool ok = false;
     const int number = Value(option).toInt(&ok);
     if (!ok || number < minimum) {
-        UsageError(QStringLiteral("--%1 wants a whole number from %2 on, not \"%3\"").arg(option).arg(minimum).arg(Value(option)));
+        UsageError(QStringLiteral("--%1 wants a whole number from %2 on, not \"%3\"")
+                       .arg(option)
+                       .arg(minimum)
+                       .arg(Value(option)));
         return false;
     }
     value = number;

@@ -3,7 +3,6 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 // The parsed arguments of one command, with that command's way of reporting usage errors.

@@ -31,8 +31,7 @@ void SetHandler(void (*handler)(int), int flags)
 }
 } // namespace
 
-TCliSignalWatch::TCliSignalWatch(std::function<void(int signalNumber)> onSignal)
-    : FOnSignal(std::move(onSignal))
+TCliSignalWatch::TCliSignalWatch(std::function<void(int signalNumber)> onSignal) : FOnSignal(std::move(onSignal))
 {
     if (::pipe2(GPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;

@@ -1,6 +1,5 @@
 #include <QEventLoop>
 #include <QFileInfo>
-
 #include <optional>
 
 #include "cli/CliCommand.h"
@@ -23,7 +22,8 @@ void DeclareConvert(QCommandLineParser& parser)
     parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("The media file to read."));
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The MP3 file to write."));
     parser.addOptions({
-        {QStringLiteral("bitrate"), QStringLiteral("The MP3 bit rate in kbit/s (default 128)."), QStringLiteral("KBITS")},
+        {QStringLiteral("bitrate"), QStringLiteral("The MP3 bit rate in kbit/s (default 128)."),
+         QStringLiteral("KBITS")},
         {QStringLiteral("length"), QStringLiteral("Converts only the first SECONDS (0: all, the default)."),
          QStringLiteral("SECONDS")},
     });
@@ -32,7 +32,8 @@ void DeclareConvert(QCommandLineParser& parser)
 std::optional<TConvertArgs> ReadConvertArgs(const TCliArgs& args)
 {
     TConvertArgs parsed;
-    if (!args.Number(QStringLiteral("bitrate"), 1, parsed.Bitrate) || !args.Number(QStringLiteral("length"), 0, parsed.Length))
+    if (!args.Number(QStringLiteral("bitrate"), 1, parsed.Bitrate) ||
+        !args.Number(QStringLiteral("length"), 0, parsed.Length))
         return std::nullopt;
     const QStringList files = args.Positional();
     if (files.size() != 2) {
@@ -63,9 +64,8 @@ int RunConvert(const TCliArgs& args)
         CliError(QStringLiteral("cannot open %1 as media").arg(parsed->Input));
         return 1;
     }
-    const QString type = QFileInfo(parsed->Output).suffix().isEmpty()
-                             ? QStringLiteral("mp3")
-                             : QFileInfo(parsed->Output).suffix();
+    const QString type =
+        QFileInfo(parsed->Output).suffix().isEmpty() ? QStringLiteral("mp3") : QFileInfo(parsed->Output).suffix();
     encoder.SetOutputFile(index, parsed->Output,
                           MakeAudioOutputOptions(parsed->Output, type, parsed->Length, parsed->Bitrate));
 
@@ -99,8 +99,7 @@ int RunConvert(const TCliArgs& args)
 
 TCliCommand MakeConvertCommand()
 {
-    return {QStringLiteral("convert"),
-            QStringLiteral("convert IN OUT.mp3 [--bitrate KBITS] [--length SECONDS]"),
+    return {QStringLiteral("convert"), QStringLiteral("convert IN OUT.mp3 [--bitrate KBITS] [--length SECONDS]"),
             QStringLiteral("converts the audio of a media file to MP3, 44100 Hz stereo (exit 0 only when finished)"),
             DeclareConvert, RunConvert};
 }

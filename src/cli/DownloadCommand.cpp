@@ -1,12 +1,10 @@
 // varnelo-cli download: runs download tasks through the scheduler, as the program does.
-#include "cli/CliCommand.h"
-#include "cli/CliSignals.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
-
 #include <memory>
 
+#include "cli/CliCommand.h"
+#include "cli/CliSignals.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
@@ -18,14 +16,22 @@ const QString KYouTubePrefix = QStringLiteral("youtube:");
 QString StateName(EDownloadState state)
 {
     switch (state) {
-    case KNone: return QStringLiteral("none");
-    case KReady: return QStringLiteral("ready");
-    case KRedirecting: return QStringLiteral("redirecting");
-    case KBeforeConnecting: return QStringLiteral("connecting");
-    case KDownloading: return QStringLiteral("downloading");
-    case KFinished: return QStringLiteral("finished");
-    case KAbort: return QStringLiteral("aborted");
-    case KFailed: return QStringLiteral("failed");
+    case KNone:
+        return QStringLiteral("none");
+    case KReady:
+        return QStringLiteral("ready");
+    case KRedirecting:
+        return QStringLiteral("redirecting");
+    case KBeforeConnecting:
+        return QStringLiteral("connecting");
+    case KDownloading:
+        return QStringLiteral("downloading");
+    case KFinished:
+        return QStringLiteral("finished");
+    case KAbort:
+        return QStringLiteral("aborted");
+    case KFailed:
+        return QStringLiteral("failed");
     }
     return QString::number(state);
 }
@@ -57,9 +63,11 @@ QString Setting(const QString& name)
 
 void Declare(QCommandLineParser& parser)
 {
-    parser.addPositionalArgument(QStringLiteral("TASK"), QStringLiteral("URL=FILE or youtube:ID=FILE."), QStringLiteral("TASK..."));
+    parser.addPositionalArgument(QStringLiteral("TASK"), QStringLiteral("URL=FILE or youtube:ID=FILE."),
+                                 QStringLiteral("TASK..."));
     parser.addOptions({
-        {QStringLiteral("max-tasks"), QStringLiteral("Runs at most N transfers at once (default 5)."), QStringLiteral("N")},
+        {QStringLiteral("max-tasks"), QStringLiteral("Runs at most N transfers at once (default 5)."),
+         QStringLiteral("N")},
         {QStringLiteral("list"), QStringLiteral("Loads this download list first and saves it at the end."),
          QStringLiteral("FILE")},
     });
@@ -111,7 +119,8 @@ int Run(const TCliArgs& args)
         if (!load.Ok) {
             CliError(QStringLiteral("download: ") + load.Error);
             if (!load.KeptAs.isEmpty())
-                CliError(QStringLiteral("download: it is kept as %1; a new list starts when you run again").arg(load.KeptAs));
+                CliError(QStringLiteral("download: it is kept as %1; a new list starts when you run again")
+                             .arg(load.KeptAs));
             return 1;
         }
     }
@@ -123,7 +132,8 @@ int Run(const TCliArgs& args)
         const bool added = task.YouTube ? md.Append(address, task.FileName, true, KYouTube, QString())
                                         : md.Append(address, task.FileName, false, KDirect, QString());
         if (!added)
-            CliError(QStringLiteral("refused, the list has a task for this address or file: %1=%2").arg(address, task.FileName));
+            CliError(QStringLiteral("refused, the list has a task for this address or file: %1=%2")
+                         .arg(address, task.FileName));
         allAdded = allAdded && added;
     }
 

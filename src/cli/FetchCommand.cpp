@@ -1,6 +1,5 @@
 // varnelo-cli fetch: one TSingleDownloader request from the terminal.
 #include <QFileInfo>
-
 #include <cstdio>
 
 #include "cli/CliCommand.h"
@@ -21,7 +20,8 @@ void DeclareFetch(QCommandLineParser& parser)
 {
     parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("The address to request."));
     parser.addOptions({
-        {QStringLiteral("o"), QStringLiteral("Saves the body into FILE instead of printing the text."), QStringLiteral("FILE")},
+        {QStringLiteral("o"), QStringLiteral("Saves the body into FILE instead of printing the text."),
+         QStringLiteral("FILE")},
         {QStringLiteral("charset"), QStringLiteral("How the text is decoded: ansi (default), unicode or utf8."),
          QStringLiteral("CHARSET")},
         {QStringLiteral("post"), QStringLiteral("Sends a POST form value (repeatable)."), QStringLiteral("Name=Value")},

@@ -50,7 +50,8 @@ int RunKeywords(const TCliArgs& args)
         CliPrint(QStringLiteral("page %1 of %2").arg(options.Page).arg(info.Pages));
     if (options.HtmlFile.isEmpty())
         return 0;
-    const TPageBuild html = MakeKeywordListHtml(list, info, TemplateFilePath(QStringLiteral("res\\keywordlist_en.html")));
+    const TPageBuild html =
+        MakeKeywordListHtml(list, info, TemplateFilePath(QStringLiteral("res\\keywordlist_en.html")));
     if (!html.Ok) {
         CliError(QStringLiteral("keywords: ") + html.Error);
         return 1;

@@ -15,7 +15,8 @@ QString ReadSetting(const QString& name)
 
 void DeclareResolve(QCommandLineParser& parser)
 {
-    parser.addPositionalArgument(QStringLiteral("ID"), QStringLiteral("The video identifier (after \"--\" when it starts with \"-\")."));
+    parser.addPositionalArgument(QStringLiteral("ID"),
+                                 QStringLiteral("The video identifier (after \"--\" when it starts with \"-\")."));
 }
 
 int RunResolve(const TCliArgs& args)

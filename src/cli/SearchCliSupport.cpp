@@ -1,7 +1,5 @@
 #include "cli/SearchCliSupport.h"
 
-
-
 #include "cli/CliCommand.h"
 #include "common/AtomicFile.h"
 #include "net/SingleDownloader.h"

@@ -12,7 +12,8 @@ namespace
 {
 void DeclareSearch(QCommandLineParser& parser)
 {
-    parser.addPositionalArgument(QStringLiteral("KEYWORD"), QStringLiteral("What to search for (quoted when it has spaces)."));
+    parser.addPositionalArgument(QStringLiteral("KEYWORD"),
+                                 QStringLiteral("What to search for (quoted when it has spaces)."));
     DeclareSearchCliOptions(parser, true);
 }
 
@@ -42,7 +43,8 @@ int RunSearch(const TCliArgs& args)
 
     const bool scraped = ScrapeResultPage(page, TResultPatterns::FromSettings(), result, problem);
     // Rendering walks the entries as the page shows them and counts them in "VCOUNT".
-    const TPageBuild html = MakeResultHtml(result, options.Page, TemplateFilePath(QStringLiteral("res\\result_en.html")));
+    const TPageBuild html =
+        MakeResultHtml(result, options.Page, TemplateFilePath(QStringLiteral("res\\result_en.html")));
     const int count = result.Values(QStringLiteral("VCOUNT")).toInt();
     for (int j = 0; j < count; ++j) {
         const QString n = QString::number(j);

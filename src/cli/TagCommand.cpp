@@ -43,7 +43,8 @@ int RunTag(const TCliArgs& args)
 {
     const QStringList files = args.Positional();
     if (files.size() != 1)
-        return args.UsageError(files.isEmpty() ? QStringLiteral("tag needs a FILE") : QStringLiteral("one FILE, please"));
+        return args.UsageError(files.isEmpty() ? QStringLiteral("tag needs a FILE")
+                                               : QStringLiteral("one FILE, please"));
     const QString file = files.first();
     const TTagChanges changes{Given(args, KTitle), Given(args, KArtist), Given(args, KAlbum)};
     const bool anyChange = changes.Title || changes.Artist || changes.Album;
@@ -69,8 +70,7 @@ int RunTag(const TCliArgs& args)
 
 TCliCommand MakeTagCommand()
 {
-    return {QStringLiteral("tag"),
-            QStringLiteral("tag FILE [--title T] [--artist A] [--album B] | tag --show FILE"),
+    return {QStringLiteral("tag"), QStringLiteral("tag FILE [--title T] [--artist A] [--album B] | tag --show FILE"),
             QStringLiteral("changes only the given fields (ID3v2, version kept, 2.2 becomes 2.3, and ID3v1), "
                            "keeping every other frame and the audio; or prints the tags"),
             DeclareTag, RunTag};

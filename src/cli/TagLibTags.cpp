@@ -1,8 +1,7 @@
 #include "cli/TagLibTags.h"
 
-#include "common/AtomicFile.h"
-
 #include <QFile>
+#include <memory>
 
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
@@ -11,8 +10,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/tbytevectorstream.h>
 
-#include <memory>
-
+#include "common/AtomicFile.h"
 #include "convert/TagFileFunctions.h"
 
 namespace
@@ -89,10 +87,9 @@ QByteArray WithoutV23ExtendedHeader(const QByteArray& file)
 struct TFileInMemory
 {
     explicit TFileInMemory(const QByteArray& bytes)
-        : Stream(TagLib::ByteVector(bytes.constData(), static_cast<unsigned>(bytes.size())))
-        , File(&Stream, TagLib::ID3v2::FrameFactory::instance(), false)
-    {
-    }
+        : Stream(TagLib::ByteVector(bytes.constData(), static_cast<unsigned>(bytes.size()))),
+          File(&Stream, TagLib::ID3v2::FrameFactory::instance(), false)
+    {}
     TagLib::ByteVectorStream Stream;
     TagLib::MPEG::File File;
 };
@@ -109,7 +106,10 @@ std::unique_ptr<TFileInMemory> Open(const QString& fileName)
 void DescribeV1(TagLib::ID3v1::Tag* v1, QStringList& lines)
 {
     // A track number is what tells version 1.1 from 1.0.
-    lines << QStringLiteral("ID3v1: %1").arg(!v1 ? QStringLiteral("none") : v1->track() > 0 ? QStringLiteral("1.1") : QStringLiteral("1.0"));
+    lines << QStringLiteral("ID3v1: %1")
+                 .arg(!v1               ? QStringLiteral("none")
+                      : v1->track() > 0 ? QStringLiteral("1.1")
+                                        : QStringLiteral("1.0"));
     if (!v1)
         return;
     lines << QStringLiteral("ID3v1.Title: ") + FromTagLib(v1->title())
@@ -127,7 +127,9 @@ void DescribeV2(TagLib::ID3v2::Tag* v2, QStringList& lines)
         lines << QStringLiteral("ID3v2: none");
         return;
     }
-    lines << QStringLiteral("ID3v2: 2.%1, %2 bytes").arg(v2->header()->majorVersion()).arg(v2->header()->completeTagSize())
+    lines << QStringLiteral("ID3v2: 2.%1, %2 bytes")
+                 .arg(v2->header()->majorVersion())
+                 .arg(v2->header()->completeTagSize())
           << QStringLiteral("ID3v2.Title: ") + FromTagLib(v2->title())
           << QStringLiteral("ID3v2.Artist: ") + FromTagLib(v2->artist())
           << QStringLiteral("ID3v2.Album: ") + FromTagLib(v2->album())

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // The tags of an MP3 file through TagLib, for varnelo-cli tag (the program's own compact

@@ -1,10 +1,9 @@
+#include <QCoreApplication>
+#include <vector>
+
 #include "cli/CliCommand.h"
 #include "common/NameValueList.h"
 #include "framework/KvSettings.h"
-
-#include <QCoreApplication>
-
-#include <vector>
 
 TCliCommand MakeCategoriesCommand();
 TCliCommand MakeConvertCommand();
@@ -20,14 +19,8 @@ namespace
 std::vector<TCliCommand> AllCommands()
 {
     return {
-        MakeCategoriesCommand(),
-        MakeConvertCommand(),
-        MakeDownloadCommand(),
-        MakeFetchCommand(),
-        MakeKeywordsCommand(),
-        MakeResolveCommand(),
-        MakeSearchCommand(),
-        MakeTagCommand(),
+        MakeCategoriesCommand(), MakeConvertCommand(), MakeDownloadCommand(), MakeFetchCommand(),
+        MakeKeywordsCommand(),   MakeResolveCommand(), MakeSearchCommand(),   MakeTagCommand(),
     };
 }
 

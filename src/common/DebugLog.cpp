@@ -1,11 +1,10 @@
 #include "common/DebugLog.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <cstdio>
 #include <map>
 #include <mutex>
-
-#include <QDateTime>
-#include <QFile>
 
 namespace DebugLog
 {

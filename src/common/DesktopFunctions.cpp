@@ -1,12 +1,12 @@
 #include "common/DesktopFunctions.h"
 
-#include "common/FileFunctions.h"
-#include "common/PathFunctions.h"
-
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
 #include <QWidget>
+
+#include "common/FileFunctions.h"
+#include "common/PathFunctions.h"
 
 bool OpenURLInBrowser(QWidget* /*owner*/, const QString& url)
 {

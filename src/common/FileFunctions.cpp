@@ -1,15 +1,15 @@
 #include "common/FileFunctions.h"
 
-#include "common/PathFunctions.h"
-
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <unistd.h>
+
+#include "common/PathFunctions.h"
 
 QString GetAppFileName()
 {

@@ -1,10 +1,10 @@
 #include "common/MemIniFile.h"
 
-#include "common/AtomicFile.h"
-#include "common/TextFunctions.h"
-
 #include <QFile>
 #include <QStringDecoder>
+
+#include "common/AtomicFile.h"
+#include "common/TextFunctions.h"
 
 TMemIniFile::TMemIniFile(const QString& fileName)
 {

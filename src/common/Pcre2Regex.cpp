@@ -25,16 +25,15 @@ QString PcreErrorText(int code)
 {
     PCRE2_UCHAR buffer[256];
     const int n = pcre2_get_error_message(code, buffer, sizeof buffer);
-    return n < 0 ? QStringLiteral("error %1").arg(code)
-                 : QString::fromUtf8(reinterpret_cast<const char*>(buffer), n);
+    return n < 0 ? QStringLiteral("error %1").arg(code) : QString::fromUtf8(reinterpret_cast<const char*>(buffer), n);
 }
 
 // Byte length of the UTF-8 character that starts at subject[pos].
 size_t CharLength(const QByteArray& subject, size_t pos)
 {
     size_t n = 1;
-    while (pos + n < static_cast<size_t>(subject.size())
-           && (static_cast<unsigned char>(subject[static_cast<qsizetype>(pos + n)]) & 0xC0) == 0x80)
+    while (pos + n < static_cast<size_t>(subject.size()) &&
+           (static_cast<unsigned char>(subject[static_cast<qsizetype>(pos + n)]) & 0xC0) == 0x80)
         ++n;
     return n;
 }
@@ -52,9 +51,9 @@ TPcre2Regex::TPcre2Regex(const QString& pattern, uint32_t extraOptions) : FPatte
     const QByteArray utf8 = pattern.toUtf8();
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
-                                     static_cast<PCRE2_SIZE>(utf8.size()), PCRE2_UTF | extraOptions,
-                                     &errorCode, &errorOffset, nullptr);
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()), static_cast<PCRE2_SIZE>(utf8.size()),
+                      PCRE2_UTF | extraOptions, &errorCode, &errorOffset, nullptr);
     if (!code) {
         FError = QStringLiteral("pattern \"%1\" does not compile at offset %2: %3")
                      .arg(pattern)
@@ -75,8 +74,7 @@ TPcre2Regex::~TPcre2Regex() = default;
 TPcre2Regex::TPcre2Regex(TPcre2Regex&&) noexcept = default;
 TPcre2Regex& TPcre2Regex::operator=(TPcre2Regex&&) noexcept = default;
 
-std::optional<TPcre2Regex::TMatch> TPcre2Regex::MatchAt(const QByteArray& subject, size_t start,
-                                                        int group) const
+std::optional<TPcre2Regex::TMatch> TPcre2Regex::MatchAt(const QByteArray& subject, size_t start, int group) const
 {
     if (!FCode)
         return std::nullopt;
@@ -85,16 +83,15 @@ std::optional<TPcre2Regex::TMatch> TPcre2Regex::MatchAt(const QByteArray& subjec
         return std::nullopt;
     const auto run = [&](uint32_t options) {
         return pcre2_match(FCode->Code, reinterpret_cast<PCRE2_SPTR>(subject.constData()),
-                           static_cast<PCRE2_SIZE>(subject.size()), start, options, data.get(),
-                           FCode->Context.get());
+                           static_cast<PCRE2_SIZE>(subject.size()), start, options, data.get(), FCode->Context.get());
     };
     int rc = run(0);
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
         rc = run(PCRE2_NO_JIT);
     if (rc < 0) {
         if (rc != PCRE2_ERROR_NOMATCH)
-            DebugLog::LogTag(QStringLiteral("Regex"), QStringLiteral("pattern \"%1\": %2")
-                                                          .arg(FPattern, PcreErrorText(rc)));
+            DebugLog::LogTag(QStringLiteral("Regex"),
+                             QStringLiteral("pattern \"%1\": %2").arg(FPattern, PcreErrorText(rc)));
         return std::nullopt;
     }
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
@@ -105,8 +102,7 @@ std::optional<TPcre2Regex::TMatch> TPcre2Regex::MatchAt(const QByteArray& subjec
         const PCRE2_SIZE from = ovector[2 * group];
         const PCRE2_SIZE to = ovector[2 * group + 1];
         if (from != PCRE2_UNSET && to >= from)
-            match.Group = QString::fromUtf8(subject.constData() + from,
-                                            static_cast<qsizetype>(to - from));
+            match.Group = QString::fromUtf8(subject.constData() + from, static_cast<qsizetype>(to - from));
     }
     return match;
 }
@@ -146,20 +142,18 @@ QString TPcre2Regex::ReplaceAll(const QString& subject, const QString& replaceme
     for (int attempt = 0; attempt < 2; ++attempt) {
         PCRE2_SIZE length = static_cast<PCRE2_SIZE>(output.size());
         const int rc = pcre2_substitute(
-            FCode->Code, reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
-            static_cast<PCRE2_SIZE>(utf8.size()), 0,
-            PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | PCRE2_SUBSTITUTE_UNSET_EMPTY,
-            nullptr, FCode->Context.get(), reinterpret_cast<PCRE2_SPTR>(with.constData()),
-            static_cast<PCRE2_SIZE>(with.size()), reinterpret_cast<PCRE2_UCHAR*>(output.data()),
-            &length);
+            FCode->Code, reinterpret_cast<PCRE2_SPTR>(utf8.constData()), static_cast<PCRE2_SIZE>(utf8.size()), 0,
+            PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | PCRE2_SUBSTITUTE_UNSET_EMPTY, nullptr,
+            FCode->Context.get(), reinterpret_cast<PCRE2_SPTR>(with.constData()), static_cast<PCRE2_SIZE>(with.size()),
+            reinterpret_cast<PCRE2_UCHAR*>(output.data()), &length);
         if (rc == PCRE2_ERROR_NOMEMORY) {
             // length now holds the size needed, terminating zero included.
             output.resize(static_cast<qsizetype>(length));
             continue;
         }
         if (rc < 0) {
-            DebugLog::LogTag(QStringLiteral("Regex"), QStringLiteral("pattern \"%1\": %2")
-                                                          .arg(FPattern, PcreErrorText(rc)));
+            DebugLog::LogTag(QStringLiteral("Regex"),
+                             QStringLiteral("pattern \"%1\": %2").arg(FPattern, PcreErrorText(rc)));
             return subject;
         }
         return QString::fromUtf8(output.constData(), static_cast<qsizetype>(length));

@@ -1,16 +1,15 @@
 #include "common/SystemFunctions.h"
 
-#include "common/PathFunctions.h"
-
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
-
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "common/PathFunctions.h"
 
 namespace
 {
@@ -54,7 +53,8 @@ QString GetShellFolder(const QString& name)
         return FromEnvironment("VARNELO_DESKTOP_DIR",
                                QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     if (name.compare(u"Autostart", Qt::CaseInsensitive) == 0)
-        return FromEnvironment("VARNELO_AUTOSTART_DIR", HomeFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/autostart"));
+        return FromEnvironment("VARNELO_AUTOSTART_DIR",
+                               HomeFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/autostart"));
     return GetCommonShellFolder(name);
 }
 

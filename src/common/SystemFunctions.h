@@ -17,8 +17,7 @@ enum class ERegRoot
 
 // A stored value: the text of the file <root folder>/<keyPath>/<valueName> (an empty value
 // name reads "@default"), trimmed. Any failure gives defaultValue.
-QString RegReadString(ERegRoot root, const QString& keyPath, const QString& valueName,
-                      const QString& defaultValue);
+QString RegReadString(ERegRoot root, const QString& keyPath, const QString& valueName, const QString& defaultValue);
 // The named folder of the current user ("AppData", "Desktop", "Autostart"), falling back
 // to the machine's; empty for an unknown name.
 QString GetShellFolder(const QString& name);

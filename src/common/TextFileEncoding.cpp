@@ -1,8 +1,8 @@
 #include "common/TextFileEncoding.h"
 
-#include "common/TextFunctions.h"
-
 #include <QStringDecoder>
+
+#include "common/TextFunctions.h"
 
 QString DecodeMarkedText(const QByteArray& bytes)
 {

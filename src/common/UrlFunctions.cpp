@@ -58,9 +58,9 @@ QByteArray EncodeURLText(const QByteArray& text)
     result.reserve(text.size() * 3);
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '@' || c == '!' || c == '$' || c == '\'' || c == '(' || c == ')' || c == '*' ||
-                           c == '-' || c == '.' || c == '_';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' ||
+                           c == '!' || c == '$' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '-' ||
+                           c == '.' || c == '_';
         if (plain) {
             result += ch;
         } else if (c == ' ') {
@@ -92,8 +92,8 @@ QString DecodeHTMLEntities(const QString& text, EEntityMode mode)
         QChar Character;
         bool LenientOnly;
     } named[] = {
-        {QLatin1String("amp"), u'&', false},   {QLatin1String("lt"), u'<', false},
-        {QLatin1String("gt"), u'>', false},    {QLatin1String("quot"), u'"', false},
+        {QLatin1String("amp"), u'&', false},  {QLatin1String("lt"), u'<', false},
+        {QLatin1String("gt"), u'>', false},   {QLatin1String("quot"), u'"', false},
         {QLatin1String("apos"), u'\'', true}, {QLatin1String("nbsp"), QChar(0xA0), true},
     };
     const bool strict = mode == EEntityMode::Strict;
@@ -131,9 +131,8 @@ QString DecodeHTMLEntities(const QString& text, EEntityMode mode)
         if (decoded) {
             i += semicolon + 1;
         } else if (strict) {
-            throw EConvertError(QStringLiteral("Invalid HTML encoded character (%1) at position %2")
-                                    .arg(text.mid(i, 2))
-                                    .arg(i + 1));
+            throw EConvertError(
+                QStringLiteral("Invalid HTML encoded character (%1) at position %2").arg(text.mid(i, 2)).arg(i + 1));
         } else {
             result += text[i];
         }

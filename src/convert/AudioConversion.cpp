@@ -19,8 +19,8 @@ TWorkerLinkPtr GLink = std::make_shared<TWorkerLink>();
 
 std::unique_ptr<TFFEncoder> TakeEncoder(TFFEncoder* encoder)
 {
-    const auto it = std::find_if(GEncoders.begin(), GEncoders.end(),
-                                 [encoder](const auto& e) { return e.get() == encoder; });
+    const auto it =
+        std::find_if(GEncoders.begin(), GEncoders.end(), [encoder](const auto& e) { return e.get() == encoder; });
     if (it == GEncoders.end())
         return nullptr;
     std::unique_ptr<TFFEncoder> taken = std::move(*it);
@@ -36,12 +36,17 @@ bool LoadLibraries()
 }
 } // namespace
 
-void SetConversionMessageHandler(TConversionMessage handler) { GMessage = std::move(handler); }
+void SetConversionMessageHandler(TConversionMessage handler)
+{
+    GMessage = std::move(handler);
+}
 
-void SetAVLibLoader(std::function<bool(const QString& path)> loader) { GLoader = std::move(loader); }
+void SetAVLibLoader(std::function<bool(const QString& path)> loader)
+{
+    GLoader = std::move(loader);
+}
 
-TOutputOptions MakeAudioOutputOptions(const QString& outputPath, const QString& convertType,
-                                      int length, int bitrate)
+TOutputOptions MakeAudioOutputOptions(const QString& outputPath, const QString& convertType, int length, int bitrate)
 {
     const QString type = convertType.startsWith(u'.') ? convertType.mid(1) : convertType;
     TOutputOptions options;
@@ -62,9 +67,8 @@ TOutputOptions MakeAudioOutputOptions(const QString& outputPath, const QString& 
     return options;
 }
 
-TFFEncoder* StartAudioConversion(const QString& inputFile, const QString& outputPath,
-                                 const QString& convertType, int bitrate, int length,
-                                 TEncoderTerminate onTerminate)
+TFFEncoder* StartAudioConversion(const QString& inputFile, const QString& outputPath, const QString& convertType,
+                                 int bitrate, int length, TEncoderTerminate onTerminate)
 {
     try {
         auto encoder = std::make_unique<TFFEncoder>();
@@ -93,8 +97,7 @@ TFFEncoder* StartAudioConversion(const QString& inputFile, const QString& output
     }
 }
 
-void EncoderTerminated(TFFEncoder* sender, const TTerminateInfo& info,
-                       const TOnConvertFinished& onConvertFinished)
+void EncoderTerminated(TFFEncoder* sender, const TTerminateInfo& info, const TOnConvertFinished& onConvertFinished)
 {
     std::unique_ptr<TFFEncoder> encoder = TakeEncoder(sender);
     if (!encoder)
@@ -115,7 +118,10 @@ void ConvertFinished(const QString& outputPath, const TFindTaskTags& findTask)
     WriteMp3Tags(outputPath, title, artist, album);
 }
 
-int RunningAudioConversions() { return static_cast<int>(GEncoders.size()); }
+int RunningAudioConversions()
+{
+    return static_cast<int>(GEncoders.size());
+}
 
 void StopAllAudioConversions()
 {

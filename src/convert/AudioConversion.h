@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 #include "convert/FFEncoder.h"
@@ -16,8 +15,7 @@ using TEncoderTerminate = std::function<void(TFFEncoder* sender, const TTerminat
 // an OK button; the engine installs it.
 using TConversionMessage = std::function<void(const QString& messageKey)>;
 // Finds the task whose save path is savePath and reads its tag texts; false when there is none.
-using TFindTaskTags = std::function<bool(const QString& savePath, QString& title, QString& artist,
-                                         QString& album)>;
+using TFindTaskTags = std::function<bool(const QString& savePath, QString& title, QString& artist, QString& album)>;
 
 void SetConversionMessageHandler(TConversionMessage handler);
 // Replaces TFFEncoder::LoadAVLib (tests use it to see a failed load); empty restores it.
@@ -25,21 +23,18 @@ void SetAVLibLoader(std::function<bool(const QString& path)> loader);
 
 // The output options of an audio conversion: convertType with or without its ".", length in
 // seconds (0 or less: the whole input), bitrate in kbit/s.
-TOutputOptions MakeAudioOutputOptions(const QString& outputPath, const QString& convertType,
-                                      int length, int bitrate);
+TOutputOptions MakeAudioOutputOptions(const QString& outputPath, const QString& convertType, int length, int bitrate);
 
 // Starts converting inputFile to outputPath in the background with a new encoder whose
 // OnTerminate is onTerminate. Returns the encoder, or null when nothing was started (the
 // libraries could not be loaded, the input is no media); failures never throw.
-TFFEncoder* StartAudioConversion(const QString& inputFile, const QString& outputPath,
-                                 const QString& convertType, int bitrate, int length,
-                                 TEncoderTerminate onTerminate);
+TFFEncoder* StartAudioConversion(const QString& inputFile, const QString& outputPath, const QString& convertType,
+                                 int bitrate, int length, TEncoderTerminate onTerminate);
 
 // The encoder-terminated handler: a finished task gets its encoder released and then
 // onConvertFinished with the output path; an encoder that ended otherwise is released
 // without it. Only encoders started by StartAudioConversion are handled.
-void EncoderTerminated(TFFEncoder* sender, const TTerminateInfo& info,
-                       const TOnConvertFinished& onConvertFinished);
+void EncoderTerminated(TFFEncoder* sender, const TTerminateInfo& info, const TOnConvertFinished& onConvertFinished);
 
 // The conversion-finished handler: writes title, artist and album of the task that saves to
 // outputPath into the file; nothing when no task has that path any more.

@@ -1,15 +1,14 @@
 #include "convert/AudioJob.h"
 
+#include <QFile>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 #include <vector>
-
-#include <QFile>
 
 #include "common/AtomicFile.h"
 #include "common/DebugLog.h"
@@ -27,8 +26,7 @@ public:
 };
 
 class TStopped final
-{
-};
+{};
 
 int Check(int ret, const char* what)
 {
@@ -52,11 +50,9 @@ AVSampleFormat EncoderSampleFormat(const AVCodec* codec, AVSampleFormat decoded)
 class TAudioTranscoder final
 {
 public:
-    TAudioTranscoder(const TAudioJob& job, const std::atomic<bool>& stop,
-                     const TAudioJobProgress& progress)
+    TAudioTranscoder(const TAudioJob& job, const std::atomic<bool>& stop, const TAudioJobProgress& progress)
         : FJob(job), FStop(stop), FProgress(progress)
-    {
-    }
+    {}
     ~TAudioTranscoder()
     {
         EndEncodeLoop(true);
@@ -104,10 +100,10 @@ private:
     TPacketPtr FPacket{av_packet_alloc()};        // read from the input
     TPacketPtr FEncodedPacket{av_packet_alloc()}; // written to the output
 
-    int64_t FStartSamples = 0;   // output samples to skip
-    int64_t FLimitSamples = 0;   // output samples to keep at most; 0: all
+    int64_t FStartSamples = 0; // output samples to skip
+    int64_t FLimitSamples = 0; // output samples to keep at most; 0: all
     int64_t FSkipped = 0;
-    int64_t FKept = 0;           // output samples that went to the encoder
+    int64_t FKept = 0; // output samples that went to the encoder
     int64_t FNextPts = 0;
     int64_t FReportedUs = -1;
     bool FLimitReached = false;
@@ -132,8 +128,8 @@ void TAudioTranscoder::OpenInput()
         Check(error, "cannot open the input");
     Check(avformat_find_stream_info(FInput.get(), nullptr), "cannot read the input's streams");
     const AVCodec* codec = nullptr;
-    FStreamIndex = Check(av_find_best_stream(FInput.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0),
-                         "no decodable audio stream");
+    FStreamIndex =
+        Check(av_find_best_stream(FInput.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0), "no decodable audio stream");
     for (unsigned i = 0; i < FInput->nb_streams; ++i)
         if (static_cast<int>(i) != FStreamIndex)
             FInput->streams[i]->discard = AVDISCARD_ALL;
@@ -154,8 +150,7 @@ void TAudioTranscoder::OpenOutput(const QString& fileName)
         throw TJobError(QStringLiteral("no output format for \"%1\"").arg(FJob.FileExt));
     AVFormatContext* context = nullptr;
     const QByteArray url = "file:" + QFile::encodeName(fileName);
-    Check(avformat_alloc_output_context2(&context, format, nullptr, url.constData()),
-          "cannot set up the output");
+    Check(avformat_alloc_output_context2(&context, format, nullptr, url.constData()), "cannot set up the output");
     FOutput.reset(context);
 
     const AVCodec* codec = FJob.AudioCodec.isEmpty()
@@ -229,9 +224,8 @@ void TAudioTranscoder::SetUpResampler(const AVFrame& in)
         av_channel_layout_compare(&layout, &FEncoder->ch_layout) == 0)
         return;
     SwrContext* swr = nullptr;
-    Check(swr_alloc_set_opts2(&swr, &FEncoder->ch_layout, FEncoder->sample_fmt, FEncoder->sample_rate,
-                              &layout, static_cast<AVSampleFormat>(in.format), in.sample_rate, 0,
-                              nullptr),
+    Check(swr_alloc_set_opts2(&swr, &FEncoder->ch_layout, FEncoder->sample_fmt, FEncoder->sample_rate, &layout,
+                              static_cast<AVSampleFormat>(in.format), in.sample_rate, 0, nullptr),
           "cannot set up the resampler");
     FSwr.reset(swr);
     Check(swr_init(FSwr.get()), "cannot start the resampler");
@@ -253,8 +247,7 @@ void TAudioTranscoder::Resample(const AVFrame* in)
             Check(av_frame_get_buffer(FConverted.get(), 0), "out of memory");
         }
         const int got = Check(swr_convert(FSwr.get(), FConverted->extended_data, capacity,
-                                          in ? const_cast<const uint8_t**>(in->extended_data) : nullptr,
-                                          inSamples),
+                                          in ? const_cast<const uint8_t**>(in->extended_data) : nullptr, inSamples),
                               "resampling failed");
         Push(FConverted->extended_data, got);
         // Input is taken in one call; only a drain needs several.
@@ -286,9 +279,8 @@ void TAudioTranscoder::Push(uint8_t** data, int count)
     // half a second, so the two threads do not wake each other for every frame.
     if (av_audio_fifo_size(FFifo.get()) >= FEncoder->sample_rate) {
         FDecoderWaiting = true;
-        FFifoChanged.wait(lock, [&] {
-            return av_audio_fifo_size(FFifo.get()) < FEncoder->sample_rate / 2 || FEncodeError;
-        });
+        FFifoChanged.wait(lock,
+                          [&] { return av_audio_fifo_size(FFifo.get()) < FEncoder->sample_rate / 2 || FEncodeError; });
         FDecoderWaiting = false;
     }
     if (FEncodeError)
@@ -327,8 +319,8 @@ bool TAudioTranscoder::ReadFrameFromFifo(int frameSize, bool flush)
     const int available = qMin(av_audio_fifo_size(FFifo.get()), frameSize);
     if (available == 0 || (available < frameSize && !flush))
         return false;
-    const bool shortLast = FEncoder->codec->capabilities &
-                           (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    const bool shortLast =
+        FEncoder->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     av_frame_unref(FEncodeFrame.get());
     FEncodeFrame->nb_samples = shortLast ? available : frameSize;
     FEncodeFrame->format = FEncoder->sample_fmt;
@@ -338,8 +330,7 @@ bool TAudioTranscoder::ReadFrameFromFifo(int frameSize, bool flush)
     if (available < FEncodeFrame->nb_samples) // the encoder needs whole frames: pad with silence
         av_samples_set_silence(FEncodeFrame->extended_data, 0, FEncodeFrame->nb_samples,
                                FEncoder->ch_layout.nb_channels, FEncoder->sample_fmt);
-    if (av_audio_fifo_read(FFifo.get(), reinterpret_cast<void**>(FEncodeFrame->extended_data),
-                           available) < available)
+    if (av_audio_fifo_read(FFifo.get(), reinterpret_cast<void**>(FEncodeFrame->extended_data), available) < available)
         throw TJobError(QStringLiteral("audio buffer read failed"));
     FEncodeFrame->pts = FNextPts;
     FNextPts += FEncodeFrame->nb_samples;
@@ -352,13 +343,11 @@ void TAudioTranscoder::EncodeLoop()
     try {
         for (;;) {
             std::unique_lock lock(FMutex);
-            FFifoChanged.wait(lock, [&] {
-                return FAbort || FInputDone || av_audio_fifo_size(FFifo.get()) >= FFrameSize;
-            });
+            FFifoChanged.wait(lock,
+                              [&] { return FAbort || FInputDone || av_audio_fifo_size(FFifo.get()) >= FFrameSize; });
             if (FAbort || !ReadFrameFromFifo(FFrameSize, false))
                 return; // the rest is flushed after the input
-            const bool wakeDecoder =
-                FDecoderWaiting && av_audio_fifo_size(FFifo.get()) < FEncoder->sample_rate / 2;
+            const bool wakeDecoder = FDecoderWaiting && av_audio_fifo_size(FFifo.get()) < FEncoder->sample_rate / 2;
             lock.unlock();
             if (wakeDecoder)
                 FFifoChanged.notify_all();
@@ -500,8 +489,7 @@ void TAudioTranscoder::Decode()
 }
 } // namespace
 
-TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop,
-                            const TAudioJobProgress& progress)
+TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop, const TAudioJobProgress& progress)
 {
     TAudioJobResult result;
     TAtomicFile output;
@@ -523,9 +511,8 @@ TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop,
         result.Error = QString::fromStdString(e.what());
     }
     output.Discard();
-    DebugLog::LogTag(QStringLiteral("Convert"),
-                     QStringLiteral("%1 -> %2: %3")
-                         .arg(job.InputFile, job.OutputFile,
-                              result.Stopped ? QStringLiteral("stopped") : result.Error));
+    DebugLog::LogTag(QStringLiteral("Convert"), QStringLiteral("%1 -> %2: %3")
+                                                    .arg(job.InputFile, job.OutputFile,
+                                                         result.Stopped ? QStringLiteral("stopped") : result.Error));
     return result;
 }

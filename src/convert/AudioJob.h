@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,10 +12,10 @@
 struct TAudioJob
 {
     QString InputFile;
-    QString ForceFormat;    // input container; empty: probe
+    QString ForceFormat; // input container; empty: probe
     QString OutputFile;
-    QString FileExt;        // ".mp3": chooses the output container
-    QString AudioCodec;     // encoder name; empty: the container's default
+    QString FileExt;    // ".mp3": chooses the output container
+    QString AudioCodec; // encoder name; empty: the container's default
     int AudioChannels = 2;
     int AudioSampleRate = 44100;
     int64_t AudioBitrate = 128000; // bit/s
@@ -35,5 +34,4 @@ struct TAudioJobResult
 using TAudioJobProgress = std::function<void(int64_t doneUs, int64_t totalUs)>;
 
 // Runs the job on the calling thread. The stop flag is polled between packets.
-TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop,
-                            const TAudioJobProgress& progress);
+TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop, const TAudioJobProgress& progress);

@@ -44,13 +44,16 @@ TFFEncoder::~TFFEncoder()
         FWorker.join();
 }
 
-bool TFFEncoder::AVLibLoaded() { return GAVLibLoaded.load(); }
+bool TFFEncoder::AVLibLoaded()
+{
+    return GAVLibLoaded.load();
+}
 
 bool TFFEncoder::LoadAVLib(const QString& path)
 {
     Q_UNUSED(path) // linked into the program, not loaded from its folder
-    const bool usable = avcodec_find_encoder_by_name("libmp3lame") != nullptr &&
-                        av_guess_format("mp3", nullptr, nullptr) != nullptr;
+    const bool usable =
+        avcodec_find_encoder_by_name("libmp3lame") != nullptr && av_guess_format("mp3", nullptr, nullptr) != nullptr;
     if (usable && !GAVLibLoaded.exchange(true))
         av_log_set_callback(LogFFmpeg);
     return usable;
@@ -106,7 +109,10 @@ bool TFFEncoder::Start(int threadCount)
     return true;
 }
 
-void TFFEncoder::Stop() { FStop = true; }
+void TFFEncoder::Stop()
+{
+    FStop = true;
+}
 
 void TFFEncoder::Work(const std::vector<TTask>& tasks)
 {
@@ -130,13 +136,12 @@ void TFFEncoder::Work(const std::vector<TTask>& tasks)
             job.AudioBitrate = task.Output.AudioBitrate;
             job.TimeStart = task.Output.TimeStart;
             job.TimeLength = task.Output.TimeLength;
-            const TAudioJobResult result =
-                RunAudioJob(job, FStop, [this, index](int64_t doneUs, int64_t totalUs) {
-                    PostToMainThread(FLink, [this, index, doneUs, totalUs] {
-                        if (OnProgress)
-                            OnProgress(this, index, doneUs, totalUs);
-                    });
+            const TAudioJobResult result = RunAudioJob(job, FStop, [this, index](int64_t doneUs, int64_t totalUs) {
+                PostToMainThread(FLink, [this, index, doneUs, totalUs] {
+                    if (OnProgress)
+                        OnProgress(this, index, doneUs, totalUs);
                 });
+            });
             info.Finished = result.Finished;
             info.Exception = !result.Finished && !result.Stopped;
             info.ExceptionMsg = result.Error;

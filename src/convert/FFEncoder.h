@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -24,12 +23,12 @@ struct TInputOptions
 struct TOutputOptions
 {
     QString FileName;
-    QString FileExt;        // ".mp3": chooses the container
+    QString FileExt;          // ".mp3": chooses the container
     bool DisableVideo = true; // the encoder writes audio only
     int AudioChannels = 2;
     int AudioSampleRate = 44100;
     int64_t AudioBitrate = 128000; // bit/s
-    QString AudioCodec;           // empty: the container's default encoder
+    QString AudioCodec;            // empty: the container's default encoder
     int64_t VideoBitrate = 200000;
     int64_t TimeStart = 0;  // microseconds
     int64_t TimeLength = 0; // microseconds; 0: the whole input
@@ -111,5 +110,4 @@ private:
     std::atomic<bool> FStop{false};
     std::atomic<bool> FRunning{false};
     std::thread FWorker; // joined before the members above go
-
 };

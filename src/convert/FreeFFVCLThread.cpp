@@ -13,13 +13,11 @@ std::condition_variable GEnded;
 int GRunning = 0;
 } // namespace
 
-TFreeFFVCLThread::TFreeFFVCLThread(std::unique_ptr<TFFEncoder> aFFVCL,
-                                   TOnConvertFinished aOnConvertFinishedEvent, int aIndex,
-                                   TWorkerLinkPtr aLink)
-    : FFFVCL(std::move(aFFVCL)), FIndex(aIndex),
-      FOnConvertFinishedEvent(std::move(aOnConvertFinishedEvent)), FLink(std::move(aLink))
-{
-}
+TFreeFFVCLThread::TFreeFFVCLThread(std::unique_ptr<TFFEncoder> aFFVCL, TOnConvertFinished aOnConvertFinishedEvent,
+                                   int aIndex, TWorkerLinkPtr aLink)
+    : FFFVCL(std::move(aFFVCL)), FIndex(aIndex), FOnConvertFinishedEvent(std::move(aOnConvertFinishedEvent)),
+      FLink(std::move(aLink))
+{}
 
 TFreeFFVCLThread::~TFreeFFVCLThread() = default;
 

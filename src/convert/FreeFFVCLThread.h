@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <functional>
 #include <memory>
 
@@ -21,8 +20,8 @@ using TOnConvertFinished = std::function<void(const QString& aFileName)>;
 class TFreeFFVCLThread final
 {
 public:
-    TFreeFFVCLThread(std::unique_ptr<TFFEncoder> aFFVCL, TOnConvertFinished aOnConvertFinishedEvent,
-                     int aIndex, TWorkerLinkPtr aLink);
+    TFreeFFVCLThread(std::unique_ptr<TFFEncoder> aFFVCL, TOnConvertFinished aOnConvertFinishedEvent, int aIndex,
+                     TWorkerLinkPtr aLink);
     ~TFreeFFVCLThread();
     Q_DISABLE_COPY_MOVE(TFreeFFVCLThread)
 

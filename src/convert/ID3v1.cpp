@@ -30,7 +30,10 @@ bool ReadLastBytes(const QString& fileName, QByteArray& tag)
     return tag.size() == KTagSize;
 }
 
-bool HasTagMark(const QByteArray& tag) { return tag.startsWith("TAG"); }
+bool HasTagMark(const QByteArray& tag)
+{
+    return tag.startsWith("TAG");
+}
 
 void PutField(QByteArray& tag, qsizetype offset, const QByteArray& text)
 {
@@ -38,7 +41,10 @@ void PutField(QByteArray& tag, qsizetype offset, const QByteArray& text)
 }
 } // namespace
 
-TID3v1::TID3v1() { ResetData(); }
+TID3v1::TID3v1()
+{
+    ResetData();
+}
 
 void TID3v1::ResetData()
 {
@@ -53,18 +59,51 @@ void TID3v1::ResetData()
     FGenreID = 255;
 }
 
-QString TID3v1::Title() const { return FromAnsi(FTitle); }
-QString TID3v1::Artist() const { return FromAnsi(FArtist); }
-QString TID3v1::Album() const { return FromAnsi(FAlbum); }
-QString TID3v1::Year() const { return FromAnsi(FYear); }
-QString TID3v1::Comment() const { return FromAnsi(FComment); }
-QString TID3v1::Genre() const { return ID3v1GenreName(FGenreID); }
+QString TID3v1::Title() const
+{
+    return FromAnsi(FTitle);
+}
+QString TID3v1::Artist() const
+{
+    return FromAnsi(FArtist);
+}
+QString TID3v1::Album() const
+{
+    return FromAnsi(FAlbum);
+}
+QString TID3v1::Year() const
+{
+    return FromAnsi(FYear);
+}
+QString TID3v1::Comment() const
+{
+    return FromAnsi(FComment);
+}
+QString TID3v1::Genre() const
+{
+    return ID3v1GenreName(FGenreID);
+}
 
-void TID3v1::SetTitle(const QString& value) { FTitle = ToTagText(value, 30); }
-void TID3v1::SetArtist(const QString& value) { FArtist = ToTagText(value, 30); }
-void TID3v1::SetAlbum(const QString& value) { FAlbum = ToTagText(value, 30); }
-void TID3v1::SetYear(const QString& value) { FYear = ToTagText(value, 4); }
-void TID3v1::SetComment(const QString& value) { FComment = ToTagText(value, 30); }
+void TID3v1::SetTitle(const QString& value)
+{
+    FTitle = ToTagText(value, 30);
+}
+void TID3v1::SetArtist(const QString& value)
+{
+    FArtist = ToTagText(value, 30);
+}
+void TID3v1::SetAlbum(const QString& value)
+{
+    FAlbum = ToTagText(value, 30);
+}
+void TID3v1::SetYear(const QString& value)
+{
+    FYear = ToTagText(value, 4);
+}
+void TID3v1::SetComment(const QString& value)
+{
+    FComment = ToTagText(value, 30);
+}
 
 bool TID3v1::ReadFromFile(const QString& fileName)
 {

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
 
 // The 128-byte ID3v1 / ID3v1.1 tag at the end of an audio file. Texts are kept as the

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <array>
 
 #include "convert/ID3v1.h"
@@ -13,9 +12,18 @@
 namespace
 {
 // The supported frames, in the order they are written.
-enum EFrame { KTitle, KArtist, KAlbum, KTrack, KYear, KGenre, KComment, KFrameCount };
-constexpr std::array<const char*, KFrameCount> KFrameIds = {"TIT2", "TPE1", "TALB", "TRCK",
-                                                            "TYER", "TCON", "COMM"};
+enum EFrame
+{
+    KTitle,
+    KArtist,
+    KAlbum,
+    KTrack,
+    KYear,
+    KGenre,
+    KComment,
+    KFrameCount
+};
+constexpr std::array<const char*, KFrameCount> KFrameIds = {"TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCON", "COMM"};
 // Only the start of a frame's data is looked at; tag texts are short.
 constexpr qint64 KMaxFrameData = 500;
 
@@ -91,7 +99,10 @@ void PutSynchsafe(QByteArray& tag, qsizetype offset, quint32 value)
 }
 } // namespace
 
-TID3v2::TID3v2() { ResetData(); }
+TID3v2::TID3v2()
+{
+    ResetData();
+}
 
 void TID3v2::ResetData()
 {
@@ -107,12 +118,30 @@ void TID3v2::ResetData()
     FComment.clear();
 }
 
-void TID3v2::SetTitle(const QString& value) { FTitle = TrimRightText(value); }
-void TID3v2::SetArtist(const QString& value) { FArtist = TrimRightText(value); }
-void TID3v2::SetAlbum(const QString& value) { FAlbum = TrimRightText(value); }
-void TID3v2::SetYear(const QString& value) { FYear = TrimRightText(value); }
-void TID3v2::SetGenre(const QString& value) { FGenre = TrimRightText(value); }
-void TID3v2::SetComment(const QString& value) { FComment = TrimRightText(value); }
+void TID3v2::SetTitle(const QString& value)
+{
+    FTitle = TrimRightText(value);
+}
+void TID3v2::SetArtist(const QString& value)
+{
+    FArtist = TrimRightText(value);
+}
+void TID3v2::SetAlbum(const QString& value)
+{
+    FAlbum = TrimRightText(value);
+}
+void TID3v2::SetYear(const QString& value)
+{
+    FYear = TrimRightText(value);
+}
+void TID3v2::SetGenre(const QString& value)
+{
+    FGenre = TrimRightText(value);
+}
+void TID3v2::SetComment(const QString& value)
+{
+    FComment = TrimRightText(value);
+}
 
 bool TID3v2::ReadFromFile(const QString& fileName)
 {
@@ -145,8 +174,7 @@ bool TID3v2::ReadFromFile(const QString& fileName)
 QByteArray TID3v2::BuildTag() const
 {
     const std::array<QString, KFrameCount> texts = {
-        FTitle, FArtist, FAlbum, FTrack != 0 ? QString::number(FTrack) : QString(),
-        FYear,  FGenre,  FComment};
+        FTitle, FArtist, FAlbum, FTrack != 0 ? QString::number(FTrack) : QString(), FYear, FGenre, FComment};
     QByteArray tag("ID3\x03\0\0\0\0\0\0", 10);
     for (size_t i = 0; i < texts.size(); ++i)
         if (!texts[i].isEmpty())

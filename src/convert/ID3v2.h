@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
 
 // The ID3v2 tag at the start of an audio file. Reads the text frames of an ID3v2.3 tag and

@@ -6,7 +6,13 @@ namespace ID3v2Frames
 {
 namespace
 {
-enum ETextEncoding : char { KLatin1 = 0, KUtf16Bom = 1, KUtf16BE = 2, KUtf8 = 3 };
+enum ETextEncoding : char
+{
+    KLatin1 = 0,
+    KUtf16Bom = 1,
+    KUtf16BE = 2,
+    KUtf8 = 3
+};
 
 bool FitsLatin1(const QString& text)
 {
@@ -35,7 +41,10 @@ void AppendBigEndian32(QByteArray& out, quint32 value)
     out.append(static_cast<char>(value));
 }
 
-bool IsWide(char encoding) { return encoding == KUtf16Bom || encoding == KUtf16BE; }
+bool IsWide(char encoding)
+{
+    return encoding == KUtf16Bom || encoding == KUtf16BE;
+}
 
 // Length of the string starting at offset, up to its terminator or the end of the data.
 qsizetype StringLength(const QByteArray& data, qsizetype offset, char encoding)
@@ -50,7 +59,10 @@ qsizetype StringLength(const QByteArray& data, qsizetype offset, char encoding)
     return qMin(pos, data.size()) - offset;
 }
 
-qsizetype TerminatorLength(char encoding) { return IsWide(encoding) ? 2 : 1; }
+qsizetype TerminatorLength(char encoding)
+{
+    return IsWide(encoding) ? 2 : 1;
+}
 
 QString DecodeUtf16(const QByteArray& bytes, bool defaultBigEndian)
 {

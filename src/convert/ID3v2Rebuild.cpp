@@ -1,13 +1,12 @@
 #include "convert/ID3v2Rebuild.h"
 
+#include <QFile>
 #include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <QFile>
 
 #include "common/AtomicFile.h"
 
@@ -47,8 +46,7 @@ bool CopyRest(int source, TAtomicFile& target, off_t offset, off_t end)
 {
     off_t pos = offset;
     while (pos < end) {
-        const ssize_t n = ::copy_file_range(source, &pos, target.Handle(), nullptr,
-                                            static_cast<size_t>(end - pos), 0);
+        const ssize_t n = ::copy_file_range(source, &pos, target.Handle(), nullptr, static_cast<size_t>(end - pos), 0);
         if (n > 0)
             continue;
         if (n == 0)
@@ -61,8 +59,8 @@ bool CopyRest(int source, TAtomicFile& target, off_t offset, off_t end)
         QByteArray buffer(1 << 20, Qt::Uninitialized);
         while (pos < end) {
             qint64 got = 0;
-            if (!ReadAt(source, buffer.data(), qMin<qint64>(buffer.size(), end - pos), pos, got) ||
-                got == 0 || !target.Write(buffer.constData(), got))
+            if (!ReadAt(source, buffer.data(), qMin<qint64>(buffer.size(), end - pos), pos, got) || got == 0 ||
+                !target.Write(buffer.constData(), got))
                 return false;
             pos += static_cast<off_t>(got);
         }

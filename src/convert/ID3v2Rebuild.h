@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
 
 // What a rebuild does with each of the tags around the audio of an MP3 file.

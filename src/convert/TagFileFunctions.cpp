@@ -4,7 +4,10 @@
 
 namespace
 {
-bool IsBlank(QChar c) { return c.unicode() <= 0x20; }
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
 } // namespace
 
 QString TrimRightText(const QString& text)

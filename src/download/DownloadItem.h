@@ -1,15 +1,14 @@
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
 #include "common/NameValueList.h"
 #include "download/DownloadTypes.h"
 #include "net/HttpCharset.h"
 #include "net/TransferError.h"
-
-#include <QString>
-#include <QtGlobal>
-
-#include <functional>
-#include <memory>
 
 class THttpDownloadThread;
 class TYoutubeFLVGet;
@@ -30,8 +29,8 @@ public:
     using TOnItemDoneStringEvent =
         std::function<void(TDownloadItem* sender, const QString& url, const QString& result)>;
     using TNotifyEvent = std::function<void(TDownloadItem* sender)>;
-    using TOnRedirectEvent = std::function<void(TDownloadItem* sender, const QString& resultContent,
-                                                QString& url, TRedirOptions& redirectOption)>;
+    using TOnRedirectEvent = std::function<void(TDownloadItem* sender, const QString& resultContent, QString& url,
+                                                TRedirOptions& redirectOption)>;
     // Called on worker threads.
     using TOnLog = std::function<void(const QString& line)>;
     // Configures the item's resolver before each of its requests.

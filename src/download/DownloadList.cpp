@@ -10,10 +10,7 @@
 #include "download/DownloadScheduling.h"
 #include "download/MultiDownloader.h"
 
-TDownloadList::TDownloadList(TMultiDownloader* parent)
-    : FParent(parent)
-{
-}
+TDownloadList::TDownloadList(TMultiDownloader* parent) : FParent(parent) {}
 
 TDownloadList::~TDownloadList() = default;
 
@@ -204,8 +201,8 @@ bool TDownloadList::SaveToFile(const QString& fileName) const
     records.reserve(ItemCount());
     for (const TEntry& entry : FItemList) {
         const TDownloadItem& item = *entry.Item;
-        records.append({entry.Text, item.FileName, item.Caption, item.Comment, item.DownloadState(),
-                        item.OrgRedirectOptions});
+        records.append(
+            {entry.Text, item.FileName, item.Caption, item.Comment, item.DownloadState(), item.OrgRedirectOptions});
     }
     TMemIniFile ini;
     WriteDownloadListRecords(records, ini);

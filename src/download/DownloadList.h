@@ -1,17 +1,16 @@
 #pragma once
 
-#include "download/DownloadItem.h"
-#include "download/DownloadTypes.h"
-
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
-
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "download/DownloadItem.h"
+#include "download/DownloadTypes.h"
 
 class TMultiDownloader;
 
@@ -30,8 +29,7 @@ class TDownloadList final
 {
 public:
     // Sender is the list.
-    using TOnProgressEvent =
-        std::function<void(TDownloadList* sender, int index, qint64 totalSize, qint64 readed)>;
+    using TOnProgressEvent = std::function<void(TDownloadList* sender, int index, qint64 totalSize, qint64 readed)>;
     using TOnStateChangedEvent = std::function<void(TDownloadList* sender, int index, EDownloadState currentState)>;
     using TOnFinishedEvent = std::function<void(TDownloadList* sender, int index, const QString& fileName,
                                                 const QString& resultString, qint64 resultLength)>;

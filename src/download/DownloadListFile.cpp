@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-
 #include <algorithm>
 
 #include "common/MemIniFile.h"
@@ -111,8 +110,8 @@ QString DownloadListProblem(const QByteArray& bytes, const TMemIniFile& ini)
 
 QString KeepDamagedListFile(const QString& fileName)
 {
-    const QString stem =
-        fileName + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = fileName + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     // A second damaged file within the same second gets a number.
     for (int n = 0; n < 100; ++n) {
         const QString target = n == 0 ? stem : stem + u'-' + QString::number(n);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "common/NameValueList.h"
-#include "download/DownloadTypes.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include "common/NameValueList.h"
+#include "download/DownloadTypes.h"
 
 class TMemIniFile;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "download/DownloadTypes.h"
-
 #include <QList>
+
+#include "download/DownloadTypes.h"
 
 // The scheduler's choices, as pure functions over the states of the list in display order.
 

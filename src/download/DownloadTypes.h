@@ -38,4 +38,3 @@ struct TRedirOptions
 
     bool operator==(const TRedirOptions&) const = default;
 };
-

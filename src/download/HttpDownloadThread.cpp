@@ -8,13 +8,11 @@ std::atomic<int> GRunning{0};
 } // namespace
 
 std::shared_ptr<THttpDownloadThread> THttpDownloadThread::Start(TTransferRequest request, THttpCharset charset,
-                                                                TProgressHandler progress,
-                                                                TStateHandler stateChange,
+                                                                TProgressHandler progress, TStateHandler stateChange,
                                                                 TWorkerLog::THandler onLog, TEndHandler onEnded)
 {
     auto worker = std::make_shared<THttpDownloadThread>(std::move(request), charset, std::move(progress),
-                                                        std::move(stateChange), std::move(onLog),
-                                                        std::move(onEnded));
+                                                        std::move(stateChange), std::move(onLog), std::move(onEnded));
     ++GRunning;
     std::thread([worker] {
         worker->Execute();
@@ -23,17 +21,12 @@ std::shared_ptr<THttpDownloadThread> THttpDownloadThread::Start(TTransferRequest
     return worker;
 }
 
-THttpDownloadThread::THttpDownloadThread(TTransferRequest request, THttpCharset charset,
-                                         TProgressHandler progress, TStateHandler stateChange,
-                                         TWorkerLog::THandler onLog, TEndHandler onEnded)
-    : FRequest(std::move(request))
-    , FCharset(charset)
-    , FTProgress(std::move(progress))
-    , FTStateChange(std::move(stateChange))
-    , FOnEnded(std::move(onEnded))
-    , FLog(std::make_shared<TWorkerLog>(FLink, std::move(onLog)))
-{
-}
+THttpDownloadThread::THttpDownloadThread(TTransferRequest request, THttpCharset charset, TProgressHandler progress,
+                                         TStateHandler stateChange, TWorkerLog::THandler onLog, TEndHandler onEnded)
+    : FRequest(std::move(request)), FCharset(charset), FTProgress(std::move(progress)),
+      FTStateChange(std::move(stateChange)), FOnEnded(std::move(onEnded)),
+      FLog(std::make_shared<TWorkerLog>(FLink, std::move(onLog)))
+{}
 
 int THttpDownloadThread::RunningCount()
 {

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
 #include <atomic>
 #include <functional>
 #include <memory>
-
-#include <QString>
-#include <QtGlobal>
 
 #include "common/MainThread.h"
 #include "download/DownloadTypes.h"

@@ -4,10 +4,7 @@
 
 #include "download/DownloadScheduling.h"
 
-TMultiDownloader::TMultiDownloader()
-    : FDownloadList(std::make_unique<TDownloadList>(this))
-{
-}
+TMultiDownloader::TMultiDownloader() : FDownloadList(std::make_unique<TDownloadList>(this)) {}
 
 TMultiDownloader::~TMultiDownloader()
 {

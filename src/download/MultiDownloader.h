@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
 #include "download/DownloadItem.h"
 #include "download/DownloadList.h"
 #include "download/DownloadTypes.h"
-
-#include <QString>
-#include <QtGlobal>
-
-#include <memory>
 
 // The download scheduler: owns the download list and keeps at most MaxTasks of its tasks
 // at work. Whenever a place may have become free (Resume) it walks the list from the top,
@@ -39,8 +38,8 @@ public:
     TDownloadList* DownloadList();
 
     // Adds a task (not started: call Resume). False for a duplicate, which is dropped.
-    bool Append(const QString& url, const QString& saveFileName, bool needRedirect,
-                ERedirectTheme redirectTheme, const QString& redirectURL);
+    bool Append(const QString& url, const QString& saveFileName, bool needRedirect, ERedirectTheme redirectTheme,
+                const QString& redirectURL);
     void Resume();
     void StopAll();
     // True while a task is actually at work (not waiting, finished or failed).

@@ -1,12 +1,11 @@
 #include "framework/KvEngine.h"
 
-#include <algorithm>
-#include <stdexcept>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
+#include <algorithm>
+#include <stdexcept>
 
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"
@@ -189,7 +188,8 @@ void TKvEngine::SetLanguage(const QString& name)
     SettingsStore().SetSettingstring(QStringLiteral("Language"), FLanguage);
     if (FLanguageMenuItem)
         for (int i = 0; i < FLanguageMenuItem->Count(); ++i)
-            FLanguageMenuItem->SetChecked(i, FLanguageMenuItem->Caption(i).compare(FLanguage, Qt::CaseInsensitive) == 0);
+            FLanguageMenuItem->SetChecked(i,
+                                          FLanguageMenuItem->Caption(i).compare(FLanguage, Qt::CaseInsensitive) == 0);
     if (!FInLoaded && OnLanguageChanged)
         OnLanguageChanged();
     ComputeTitle();
@@ -208,9 +208,8 @@ QStringList TKvEngine::LanguageList()
         if (title.compare(KEnglish, Qt::CaseInsensitive) != 0)
             names.append(title);
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     FLanguageList = QStringList{KEnglish} + names;
     return FLanguageList;
 }
@@ -345,17 +344,17 @@ QString TKvEngine::GetURLParam()
     QString pid = settings.GetSettingString(QStringLiteral("App.PID"));
     if (pid.isEmpty())
         pid = settings.GetSettingString(QStringLiteral("App.MagicWord"));
-    const QString version = QStringLiteral("%1").arg(VersionToInt(settings.GetSettingString(QStringLiteral("App.Ver"))),
-                                                     8, 16, QChar(u'0')).toUpper();
+    const QString version =
+        QStringLiteral("%1")
+            .arg(VersionToInt(settings.GetSettingString(QStringLiteral("App.Ver"))), 8, 16, QChar(u'0'))
+            .toUpper();
     return QStringLiteral("%1%2").arg(now.second(), 2, 10, QChar(u'0')).arg(now.msec(), 3, 10, QChar(u'0')) +
-           QStringLiteral("&PID=") + Enc(pid) +
-           QStringLiteral("&LANG=") + Enc(settings.GetSettingString(QStringLiteral("Language"))) +
-           QStringLiteral("&DAY=") + QString::number(settings.GetRunDays()) +
-           QStringLiteral("&RUNTIME=") + QString::number(settings.RunTimes()) +
-           QStringLiteral("&VER=") + version +
-           QStringLiteral("&SVER=") + QString::number(settings.GetSettingInteger(QStringLiteral("App.SubVer"))) +
-           QStringLiteral("&WVER=") + Enc(OsVersionText()) +
-           QStringLiteral("&WLANG=") + QString::number(SystemLanguageId()) +
+           QStringLiteral("&PID=") + Enc(pid) + QStringLiteral("&LANG=") +
+           Enc(settings.GetSettingString(QStringLiteral("Language"))) + QStringLiteral("&DAY=") +
+           QString::number(settings.GetRunDays()) + QStringLiteral("&RUNTIME=") + QString::number(settings.RunTimes()) +
+           QStringLiteral("&VER=") + version + QStringLiteral("&SVER=") +
+           QString::number(settings.GetSettingInteger(QStringLiteral("App.SubVer"))) + QStringLiteral("&WVER=") +
+           Enc(OsVersionText()) + QStringLiteral("&WLANG=") + QString::number(SystemLanguageId()) +
            QStringLiteral("&CHL=") + ChannelHex();
 }
 

@@ -9,9 +9,7 @@
 #include "framework/KvMessageDialog.h"
 #include "framework/KvWidgetPropAdapters.h"
 
-TKvMenuChoices::TKvMenuChoices(QMenu* menu) : FMenu(menu)
-{
-}
+TKvMenuChoices::TKvMenuChoices(QMenu* menu) : FMenu(menu) {}
 
 int TKvMenuChoices::Count() const
 {

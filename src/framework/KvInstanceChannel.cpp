@@ -1,7 +1,5 @@
 #include "framework/KvInstanceChannel.h"
 
-#include <unistd.h>
-
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QLocalServer>
@@ -10,6 +8,8 @@
 #include <QTimer>
 #include <QVariant>
 #include <QtEndian>
+
+#include <unistd.h>
 
 #include "common/DebugLog.h"
 

@@ -61,14 +61,29 @@ TKvSwitches ParseSwitches(const QStringList& arguments)
         if (argument.size() != 2 || (argument[0] != u'-' && argument[0] != u'/'))
             continue;
         switch (argument[1].toLower().unicode()) {
-        case u'i': switches.Install = true; break;
-        case u'u': switches.Uninstall = true; break;
-        case u's': switches.Stop = true; break;
-        case u'r': switches.Restart = true; break;
-        case u'd': switches.Debug = true; break;
-        case u'a': switches.Autorun = true; break;
-        case u'h': switches.Hidden = true; break;
-        default: break;
+        case u'i':
+            switches.Install = true;
+            break;
+        case u'u':
+            switches.Uninstall = true;
+            break;
+        case u's':
+            switches.Stop = true;
+            break;
+        case u'r':
+            switches.Restart = true;
+            break;
+        case u'd':
+            switches.Debug = true;
+            break;
+        case u'a':
+            switches.Autorun = true;
+            break;
+        case u'h':
+            switches.Hidden = true;
+            break;
+        default:
+            break;
         }
     }
     return switches;

@@ -1,10 +1,9 @@
 #include "framework/KvMainGui.h"
 
-#include <memory>
-
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 #include "common/DesktopFunctions.h"
 #include "framework/KvInstanceChannel.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 // Message boxes: their kinds, buttons and results, the dialog seam, and the table of the
@@ -80,8 +79,8 @@ inline constexpr TKvMessage InfoGettingAddress{"MsgBox.InfoGetting", EKvMsgDlgTy
 inline constexpr TKvMessage InfoGetting{"MsgBox.InfoGetting", EKvMsgDlgType::Information, KMbOK, 0, 0};
 inline constexpr TKvMessage NoEnterKeyword{"MsgBox.NoEnterKeyword", EKvMsgDlgType::Information, KMbOK, 0, 0};
 inline constexpr TKvMessage TaskExists{"MsgBox.TaskExists", EKvMsgDlgType::Information, KMbOK, 0, 0};
-inline constexpr TKvMessage ContinueLastTask{"MsgBox.ContinueLastTask", EKvMsgDlgType::Confirmation,
-                                             KMbOK | KMbCancel, 24, 0};
+inline constexpr TKvMessage ContinueLastTask{"MsgBox.ContinueLastTask", EKvMsgDlgType::Confirmation, KMbOK | KMbCancel,
+                                             24, 0};
 inline constexpr TKvMessage NoEnterAdvKeywords{"MsgBox.NoEnterAdvKeywords", EKvMsgDlgType::Information, KMbOK, 0, 0};
 inline constexpr TKvMessage DirNotExists{"MsgBox.DirNotExists", EKvMsgDlgType::Error, KMbOK, 19, 0};
 inline constexpr TKvMessage RemoveAll{"MsgBox.RemoveAll", EKvMsgDlgType::Confirmation, KMbOK | KMbCancel, 0, 1};

@@ -90,15 +90,32 @@ TKvMultiLangData::~TKvMultiLangData()
 QStringList TKvMultiLangData::DefaultExcludeProps()
 {
     return {
-        QStringLiteral("TWebBrowser:"), QStringLiteral(":TComponentName"), QStringLiteral(".SkinDataName"),
-        QStringLiteral("TspResourceStrData:"), QStringLiteral("TShockwaveFlash:"), QStringLiteral("TspSkinNotebook:"),
-        QStringLiteral("TEmbeddedWB:"), QStringLiteral("TspCompressedStoredSkin:"), QStringLiteral("TspSkinMessage:"),
-        QStringLiteral("TKvEngine:"), QStringLiteral("TspSkinData:"), QStringLiteral(".Text"),
-        QStringLiteral("TIEDownload:"), QStringLiteral(":TComponentName"), QStringLiteral(".SkinDataName"),
-        QStringLiteral(".EditSkinDataName"), QStringLiteral(".LabelSkinDataName"), QStringLiteral(".ButtonSkinDataName"),
-        QStringLiteral(".BothSkinDataName"), QStringLiteral(".MessageLabelSkinDataName"), QStringLiteral(".Category"),
-        QStringLiteral(".CompressedFileName"), QStringLiteral(".TrackBarSkinDataName"), QStringLiteral(".TabWidths"),
-        QStringLiteral(".HeaderSkinDataName"), QStringLiteral(".LVHeaderSkinDataName"),
+        QStringLiteral("TWebBrowser:"),
+        QStringLiteral(":TComponentName"),
+        QStringLiteral(".SkinDataName"),
+        QStringLiteral("TspResourceStrData:"),
+        QStringLiteral("TShockwaveFlash:"),
+        QStringLiteral("TspSkinNotebook:"),
+        QStringLiteral("TEmbeddedWB:"),
+        QStringLiteral("TspCompressedStoredSkin:"),
+        QStringLiteral("TspSkinMessage:"),
+        QStringLiteral("TKvEngine:"),
+        QStringLiteral("TspSkinData:"),
+        QStringLiteral(".Text"),
+        QStringLiteral("TIEDownload:"),
+        QStringLiteral(":TComponentName"),
+        QStringLiteral(".SkinDataName"),
+        QStringLiteral(".EditSkinDataName"),
+        QStringLiteral(".LabelSkinDataName"),
+        QStringLiteral(".ButtonSkinDataName"),
+        QStringLiteral(".BothSkinDataName"),
+        QStringLiteral(".MessageLabelSkinDataName"),
+        QStringLiteral(".Category"),
+        QStringLiteral(".CompressedFileName"),
+        QStringLiteral(".TrackBarSkinDataName"),
+        QStringLiteral(".TabWidths"),
+        QStringLiteral(".HeaderSkinDataName"),
+        QStringLiteral(".LVHeaderSkinDataName"),
     };
 }
 
@@ -243,12 +260,9 @@ bool TKvMultiLangData::IsExcluded(const QString& comp, const QString& className,
                                   const QString& typeName) const
 {
     const QString forms[] = {
-        className + u':',
-        className + QStringLiteral(":.") + prop,
-        u':' + typeName,
-        comp + QStringLiteral("..") + prop,
-        comp + u'.',
-        u'.' + prop,
+        className + u':', className + QStringLiteral(":.") + prop,
+        u':' + typeName,  comp + QStringLiteral("..") + prop,
+        comp + u'.',      u'.' + prop,
     };
     for (const QString& rule : FExcludeProps)
         for (const QString& form : forms)

@@ -1,10 +1,9 @@
 #include "framework/KvMultiLangLan.h"
 
-#include <algorithm>
-
 #include <QCollator>
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "common/AtomicFile.h"
 #include "common/NameValueList.h"
@@ -176,7 +175,8 @@ void TKvMultiLangLan::ClearAllForm()
 void TKvMultiLangLan::ClearForm(const QString& form)
 {
     ApplyData();
-    const auto removed = FIniData.removeIf([&](const TSection& s) { return s.Name.compare(form, Qt::CaseInsensitive) == 0; });
+    const auto removed =
+        FIniData.removeIf([&](const TSection& s) { return s.Name.compare(form, Qt::CaseInsensitive) == 0; });
     if (removed > 0)
         FbModified = true;
 }

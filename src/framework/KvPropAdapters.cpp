@@ -1,12 +1,11 @@
 #include "framework/KvPropAdapters.h"
 
-#include <algorithm>
-#include <deque>
-#include <vector>
-
 #include <QMutex>
 #include <QObject>
 #include <QVariant>
+#include <algorithm>
+#include <deque>
+#include <vector>
 
 namespace
 {

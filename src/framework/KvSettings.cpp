@@ -1,13 +1,12 @@
 #include "framework/KvSettings.h"
 
-#include <algorithm>
-#include <memory>
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
+#include <memory>
 
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"

@@ -1,7 +1,5 @@
 #include "framework/KvWidgetPropAdapters.h"
 
-#include <type_traits>
-
 #include <QComboBox>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -9,6 +7,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <type_traits>
 
 #include "framework/KvPropAdapters.h"
 
@@ -32,7 +31,9 @@ TKvPropAdapter TabCaption()
     TKvPropAdapter a;
     a.Name = QStringLiteral("Caption");
     a.TypeName = QStringLiteral("TCaption");
-    a.Applies = [](const QObject* obj, const TKvPropContext& c) { return !c.IsForm && obj->isWidgetType() && TabOf(obj); };
+    a.Applies = [](const QObject* obj, const TKvPropContext& c) {
+        return !c.IsForm && obj->isWidgetType() && TabOf(obj);
+    };
     a.Get = [](const QObject* obj) {
         const auto* page = static_cast<const QWidget*>(obj);
         return TabOf(obj)->tabText(TabOf(obj)->indexOf(page));

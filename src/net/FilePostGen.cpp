@@ -40,8 +40,8 @@ void TFilePostGen::Make(const TNameValueList& slValues, const TNameValueList* sl
         for (int i = 0; i < slFiles->Count(); ++i) {
             const QString path = slFiles->ValueFromIndex(i);
             body += QStringLiteral("--") + KBoundary + KCrLf;
-            body += QStringLiteral("Content-Disposition: form-data; name=\"") + slFiles->Names(i) + QStringLiteral("\"; filename=\"") + path +
-                    u'"' + KCrLf;
+            body += QStringLiteral("Content-Disposition: form-data; name=\"") + slFiles->Names(i) +
+                    QStringLiteral("\"; filename=\"") + path + u'"' + KCrLf;
             if (path.isEmpty()) {
                 body += QStringLiteral("Content-Transfer-Encoding: binary") + KCrLf + KCrLf;
                 continue;

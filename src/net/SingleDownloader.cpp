@@ -1,9 +1,8 @@
 #include "net/SingleDownloader.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <climits>
-
-#include <QRegularExpression>
 
 #include "common/NameValueList.h"
 #include "common/TextFunctions.h"
@@ -53,8 +52,8 @@ void TSingleDownloader::Start(bool toFile)
     if (!StartsWithText(URL, QStringLiteral("https://")) && !UseCache)
         request.Headers << QStringLiteral("Cache-Control: no-cache") << QStringLiteral("Pragma: no-cache");
     if (!PostQuery.isEmpty()) {
-        const QString extra = ContentType.isEmpty() ? QStringLiteral("Content-Type: application/x-www-form-urlencoded")
-                                                    : ContentType;
+        const QString extra =
+            ContentType.isEmpty() ? QStringLiteral("Content-Type: application/x-www-form-urlencoded") : ContentType;
         request.Headers << extra.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     }
 
@@ -63,9 +62,9 @@ void TSingleDownloader::Start(bool toFile)
     FThread = state;
     // The completion runs only while the request is attached (checked by the hand-over),
     // so `this` is alive whenever it runs.
-    auto thread = std::make_unique<TSingleDownloaderThread>(
-        URL, std::move(request), HttpCharset, OnProgress, state,
-        [this](const TSingleDownloadResult& result) { ThreadDone(result); });
+    auto thread =
+        std::make_unique<TSingleDownloaderThread>(URL, std::move(request), HttpCharset, OnProgress, state,
+                                                  [this](const TSingleDownloadResult& result) { ThreadDone(result); });
     TSingleDownloaderThread::Start(std::move(thread));
 
     // The state is shared: a handler run while waiting may abort the request or even

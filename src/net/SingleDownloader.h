@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -39,11 +38,11 @@ public:
 
     // Properties (copied into the worker when a request starts).
     QString AcceptTypes = QStringLiteral("*/*"); // the one Accept type; empty sends "*"
-    QString Agent;                              // User-Agent; empty sends none
-    bool BinaryData = false;                    // the answer must carry a Content-Length
-    QString URL;                                // "http://..." or "https://..."
-    bool UseCache = false;                      // plain HTTP: false asks caches for a fresh copy
-    QString FileName;                           // destination of a file request
+    QString Agent;                               // User-Agent; empty sends none
+    bool BinaryData = false;                     // the answer must carry a Content-Length
+    QString URL;                                 // "http://..." or "https://..."
+    bool UseCache = false;                       // plain HTTP: false asks caches for a fresh copy
+    QString FileName;                            // destination of a file request
     QString UserName;
     QString Password;
     QString ContentType; // complete header line(s) sent with a POST; empty: form-urlencoded

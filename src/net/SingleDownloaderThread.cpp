@@ -1,10 +1,9 @@
 #include "net/SingleDownloaderThread.h"
 
+#include <QUrl>
 #include <climits>
 #include <system_error>
 #include <thread>
-
-#include <QUrl>
 
 #include "common/TextFunctions.h"
 
@@ -47,12 +46,11 @@ void ParseRequestURL(const QString& url, bool& secure, QString& host, QString& p
 }
 
 TSingleDownloaderThread::TSingleDownloaderThread(QString url, TTransferRequest request, THttpCharset charset,
-                                                 TOnProgressEvent progress,
-                                                 std::shared_ptr<TSingleDownloadState> state, TOnDone onDone)
+                                                 TOnProgressEvent progress, std::shared_ptr<TSingleDownloadState> state,
+                                                 TOnDone onDone)
     : FURL(std::move(url)), FRequest(std::move(request)), FCharset(charset), FTProgress(std::move(progress)),
       FState(std::move(state)), FOnDone(std::move(onDone))
-{
-}
+{}
 
 void TSingleDownloaderThread::Start(std::unique_ptr<TSingleDownloaderThread> thread)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,9 +42,8 @@ class TSingleDownloaderThread final
 public:
     using TOnDone = std::function<void(const TSingleDownloadResult& result)>;
 
-    TSingleDownloaderThread(QString url, TTransferRequest request, THttpCharset charset,
-                            TOnProgressEvent progress, std::shared_ptr<TSingleDownloadState> state,
-                            TOnDone onDone);
+    TSingleDownloaderThread(QString url, TTransferRequest request, THttpCharset charset, TOnProgressEvent progress,
+                            std::shared_ptr<TSingleDownloadState> state, TOnDone onDone);
 
     // Runs the body on a new thread, which owns and frees the worker.
     static void Start(std::unique_ptr<TSingleDownloaderThread> thread);

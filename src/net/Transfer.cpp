@@ -91,8 +91,9 @@ bool TTransfer::Perform()
 {
     const bool toFile = FRequest.ToFile;
     TCurlListPtr headers;
-    bool headersOk = AppendHeader(headers, QStringLiteral("Accept: ") +
-                                               (FRequest.AcceptTypes.isEmpty() ? QStringLiteral("*") : FRequest.AcceptTypes));
+    bool headersOk =
+        AppendHeader(headers, QStringLiteral("Accept: ") +
+                                  (FRequest.AcceptTypes.isEmpty() ? QStringLiteral("*") : FRequest.AcceptTypes));
     for (const QString& line : FRequest.Headers)
         headersOk = headersOk && AppendHeader(headers, line);
     const TCurlPtr handle(curl_easy_init());
@@ -164,8 +165,8 @@ void TTransfer::FailFromCurl(CURLcode code)
     long status = 0;
     curl_easy_getinfo(FCurl, CURLINFO_RESPONSE_CODE, &status);
     FStatus = static_cast<int>(status);
-    const QString detail = FCurlErrorText[0] ? QString::fromUtf8(FCurlErrorText)
-                                             : QString::fromUtf8(curl_easy_strerror(code));
+    const QString detail =
+        FCurlErrorText[0] ? QString::fromUtf8(FCurlErrorText) : QString::fromUtf8(curl_easy_strerror(code));
     ETransferError kind = ETransferError::Transport;
     QString text = detail;
     curl_off_t connectTime = 0;
@@ -237,11 +238,13 @@ bool TTransfer::CheckAnswer()
     // An error page is not the content that was asked for, nor is a redirect that could
     // not be followed.
     if (status >= 300 && status < 400)
-        return Fail(ETransferError::HttpStatus, QStringLiteral("HTTP status %1 without an address to follow").arg(status));
+        return Fail(ETransferError::HttpStatus,
+                    QStringLiteral("HTTP status %1 without an address to follow").arg(status));
     if (status < 200 || status > 299)
         return Fail(ETransferError::HttpStatus, QStringLiteral("HTTP status %1").arg(status));
     if (status == 206)
-        return Fail(ETransferError::UnexpectedRange, QStringLiteral("HTTP status 206: part of the body, not asked for"));
+        return Fail(ETransferError::UnexpectedRange,
+                    QStringLiteral("HTTP status 206: part of the body, not asked for"));
     const bool toFile = FRequest.ToFile;
     if (length < 0 && (FRequest.RequireLength || toFile))
         return Fail(ETransferError::NoLength, QStringLiteral("the answer has no Content-Length"));

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 #include <curl/curl.h>
@@ -17,16 +16,16 @@
 // One HTTP(S) request as every worker of this program makes it.
 struct TTransferRequest
 {
-    QByteArray URL;        // a whole http or https address, already encoded
-    bool Http10 = false;   // request line "HTTP/1.0"
-    QString AcceptTypes;   // the one Accept type; empty sends "*"
-    QString Agent;         // empty: no User-Agent
+    QByteArray URL;      // a whole http or https address, already encoded
+    bool Http10 = false; // request line "HTTP/1.0"
+    QString AcceptTypes; // the one Accept type; empty sends "*"
+    QString Agent;       // empty: no User-Agent
     QString Referer;
     QString UserName;
     QString Password;
-    QByteArray PostBody;   // not empty: the request is a POST with this body
-    QStringList Headers;   // further request header lines
-    bool ToFile = false;   // the body goes to FileName, else it is kept as text
+    QByteArray PostBody; // not empty: the request is a POST with this body
+    QStringList Headers; // further request header lines
+    bool ToFile = false; // the body goes to FileName, else it is kept as text
     QString FileName;
     bool RequireLength = false; // an answer without Content-Length is refused
     bool AllowEmpty = false;    // an empty body is a success (an empty file, say)

@@ -5,7 +5,12 @@
 
 namespace
 {
-enum class EMarker { KVariable, KBegin, KEnd };
+enum class EMarker
+{
+    KVariable,
+    KBegin,
+    KEnd
+};
 
 struct TMarker
 {
@@ -117,8 +122,7 @@ QString DecodeTemplateFile(const QByteArray& bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                            : QStringConverter::Utf16BE);
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
         return decoder.decode(bytes.mid(2));
     }
     QStringDecoder utf8(QStringConverter::Utf8);

@@ -1,8 +1,7 @@
 #include "search/uCenterViewPages.h"
 
-#include <algorithm>
-
 #include <QUrl>
+#include <algorithm>
 
 #include "common/FileFunctions.h"
 #include "common/NameValueList.h"
@@ -69,12 +68,23 @@ QString HtmlEscape(const QString& text)
     result.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&': result += QLatin1String("&amp;"); break;
-        case u'<': result += QLatin1String("&lt;"); break;
-        case u'>': result += QLatin1String("&gt;"); break;
-        case u'"': result += QLatin1String("&quot;"); break;
-        case u'\'': result += QLatin1String("&#39;"); break;
-        default: result += c;
+        case u'&':
+            result += QLatin1String("&amp;");
+            break;
+        case u'<':
+            result += QLatin1String("&lt;");
+            break;
+        case u'>':
+            result += QLatin1String("&gt;");
+            break;
+        case u'"':
+            result += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            result += QLatin1String("&#39;");
+            break;
+        default:
+            result += c;
         }
     }
     return result;
@@ -198,18 +208,19 @@ TPageBuild MakeKeywordListHtml(const TNameValueList& categoryList, const TKeywor
             for (int i = 1; i <= pages; ++i) {
                 const QString number = QString::number(i);
                 tpl.BeginBlock(QStringLiteral("pages"));
-                tpl.SetVar(QStringLiteral("PAGE"),
-                           i == info.CategoryPage
-                               ? QStringLiteral("<b>") + number + QStringLiteral("</b>")
-                               : QStringLiteral("<a href=\"xmd:ACTION=Categories&CATEGORYID=%1&CATEGORYPAGE=%2\">%2</a>")
-                                     .arg(info.CategoryID)
-                                     .arg(number));
+                tpl.SetVar(
+                    QStringLiteral("PAGE"),
+                    i == info.CategoryPage
+                        ? QStringLiteral("<b>") + number + QStringLiteral("</b>")
+                        : QStringLiteral("<a href=\"xmd:ACTION=Categories&CATEGORYID=%1&CATEGORYPAGE=%2\">%2</a>")
+                              .arg(info.CategoryID)
+                              .arg(number));
                 tpl.EndBlock(QStringLiteral("pages"));
             }
         }
         tpl.SetVar(QStringLiteral("TITLE"),
-                   DisplayText(categoryList.Values(QString::number(info.CategoryID) + QStringLiteral("_name"))
-                               + info.PageTitle));
+                   DisplayText(categoryList.Values(QString::number(info.CategoryID) + QStringLiteral("_name")) +
+                               info.PageTitle));
         return Rendered(tpl);
     } catch (const ETplError& e) {
         return Failed(e.Message());

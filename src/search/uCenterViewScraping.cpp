@@ -1,14 +1,13 @@
 #include "search/uCenterViewScraping.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
+#include <QRandomGenerator>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <stdexcept>
 
-#include <QRandomGenerator>
+#include <pcre2.h>
 
 #include "common/NameValueList.h"
 #include "common/Pcre2Regex.h"
@@ -44,8 +43,8 @@ public:
             found = FCompiled.try_emplace(key, QLatin1String(KAnyNewline) + pattern, options).first;
         }
         if (!found->second.IsValid())
-            throw EPatternError(QStringLiteral("the pattern \"%1\" is not valid: %2")
-                                    .arg(key, found->second.ErrorText()));
+            throw EPatternError(
+                QStringLiteral("the pattern \"%1\" is not valid: %2").arg(key, found->second.ErrorText()));
         return found->second;
     }
 
@@ -53,16 +52,15 @@ private:
     std::map<QString, TPcre2Regex> FCompiled;
 };
 
-void ParseResultEntry(TPatternCache& cache, const TResultPatterns& patterns, const QString& entry,
-                      int i, TNameValueList& list)
+void ParseResultEntry(TPatternCache& cache, const TResultPatterns& patterns, const QString& entry, int i,
+                      TNameValueList& list)
 {
     const QString n = QString::number(i);
     const std::optional<QString> id = cache.Get(QStringLiteral("Pattern.id"), patterns.Id, 0).Match(entry);
     if (!id)
         return;
     list.Add(QStringLiteral("ID") + n + u'=' + *id);
-    const std::optional<QString> title =
-        cache.Get(QStringLiteral("Pattern.title"), patterns.Title, 0).Match(entry);
+    const std::optional<QString> title = cache.Get(QStringLiteral("Pattern.title"), patterns.Title, 0).Match(entry);
     if (!title)
         return;
     list.Add(QStringLiteral("TITLE") + n + u'=' + HtmlUnescape(*title));
@@ -80,8 +78,8 @@ void ParseResultEntry(TPatternCache& cache, const TResultPatterns& patterns, con
     list.Add(QStringLiteral("POPULARITY") + n + u'=' + popularity);
 }
 
-bool ParseKeywordEntry(TPatternCache& cache, const TKeywordPatterns& patterns, const QString& entry,
-                       int a, TNameValueList& list)
+bool ParseKeywordEntry(TPatternCache& cache, const TKeywordPatterns& patterns, const QString& entry, int a,
+                       TNameValueList& list)
 {
     const std::optional<QString> titleGroup =
         cache.Get(QStringLiteral("c_pattern_title"), patterns.Title, 0).Match(entry);
@@ -103,8 +101,7 @@ bool ParseKeywordEntry(TPatternCache& cache, const TKeywordPatterns& patterns, c
 }
 } // namespace
 
-bool ScrapeResultPage(const QString& page, const TResultPatterns& patterns, TNameValueList& list,
-                      QString& errorText)
+bool ScrapeResultPage(const QString& page, const TResultPatterns& patterns, TNameValueList& list, QString& errorText)
 {
     TPatternCache cache;
     errorText.clear();
@@ -129,8 +126,8 @@ bool ScrapeResultPage(const QString& page, const TResultPatterns& patterns, TNam
     return errorText.isEmpty();
 }
 
-bool ScrapeKeywordPage(const QString& page, const TKeywordPatterns& patterns,
-                       TNameValueList& categoryList, QString& errorText)
+bool ScrapeKeywordPage(const QString& page, const TKeywordPatterns& patterns, TNameValueList& categoryList,
+                       QString& errorText)
 {
     errorText.clear();
     for (int i = categoryList.Count() - 1; i >= 0; --i)

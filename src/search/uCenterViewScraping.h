@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <memory>
 
 class TNameValueList;
@@ -39,13 +38,12 @@ struct TKeywordPatterns
 // (numbered by entry match, shown or not) and "PAGE" k for each pager entry, appended to
 // list. Returns false with errorText naming the pattern when a pattern is empty or rejected;
 // the lines written before the error stay so the page can still be shown.
-bool ScrapeResultPage(const QString& page, const TResultPatterns& patterns, TNameValueList& list,
-                      QString& errorText);
+bool ScrapeResultPage(const QString& page, const TResultPatterns& patterns, TNameValueList& list, QString& errorText);
 
 // Scrapes a keyword page into the category list: earlier "KEYWORD_" lines are removed, then
 // "KEYWORD_" a for each usable entry and "KEYWORD_COUNT". False with errorText on a bad pattern.
-bool ScrapeKeywordPage(const QString& page, const TKeywordPatterns& patterns,
-                       TNameValueList& categoryList, QString& errorText);
+bool ScrapeKeywordPage(const QString& page, const TKeywordPatterns& patterns, TNameValueList& categoryList,
+                       QString& errorText);
 
 // Popularity 10 to 100 from a view-count text with "," or space separators:
 // floor(3 × log2 count), clamped; a count below 2, or one that is not a 32-bit number, gives 10.

@@ -45,8 +45,8 @@ TResolverServiceInfo TResolverServiceInfo::FromSettings()
 
 TResultPatterns TResultPatterns::FromSettings()
 {
-    return {Setting(QStringLiteral("Pattern.entry")),    Setting(QStringLiteral("Pattern.id")),
-            Setting(QStringLiteral("Pattern.title")),    Setting(QStringLiteral("Pattern.duration")),
+    return {Setting(QStringLiteral("Pattern.entry")),       Setting(QStringLiteral("Pattern.id")),
+            Setting(QStringLiteral("Pattern.title")),       Setting(QStringLiteral("Pattern.duration")),
             Setting(QStringLiteral("Pattern.popularity2")), Setting(QStringLiteral("Pattern.pages"))};
 }
 
@@ -67,8 +67,7 @@ void LoadCategoryList(TNameValueList& list)
         // SetValue adds no line for an empty value.
         list.SetValue(number + QStringLiteral("_name"),
                       Setting(QStringLiteral("c_") + number + QStringLiteral("_name")));
-        list.SetValue(number + QStringLiteral("_url"),
-                      Setting(QStringLiteral("c_") + number + QStringLiteral("_url")));
+        list.SetValue(number + QStringLiteral("_url"), Setting(QStringLiteral("c_") + number + QStringLiteral("_url")));
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 #include "common/NameValueList.h"
@@ -40,15 +39,15 @@ public:
 // The service information's values for the video information resolver.
 struct TResolverServiceInfo
 {
-    QString WatchPattern;   // "WatchPattern"
-    QString WatchPattern2;  // "WatchPattern2"
-    QString SplitStr;       // "FLVSplitStr"
+    QString WatchPattern;       // "WatchPattern"
+    QString WatchPattern2;      // "WatchPattern2"
+    QString SplitStr;           // "FLVSplitStr"
     bool NeedURLDecode = false; // "FLVNeedDecode", non-zero number
-    QString GetVideoURI;    // "FLVGetVideoURI"
-    QString WatchURI;       // "WatchURL"
-    QString GetInfoURI;     // "GetInfoURL"
-    int Method = 0;         // "GetMethod": 0 from get-info, 1 from watch, 2 from watch 2
-    QString FLVURLFormat;   // "FLVURLFormat"
+    QString GetVideoURI;        // "FLVGetVideoURI"
+    QString WatchURI;           // "WatchURL"
+    QString GetInfoURI;         // "GetInfoURL"
+    int Method = 0;             // "GetMethod": 0 from get-info, 1 from watch, 2 from watch 2
+    QString FLVURLFormat;       // "FLVURLFormat"
 
     static TResolverServiceInfo FromSettings();
 };

@@ -36,11 +36,12 @@ void TIdhttpDownloadThread::Start(const QString& url, TWorkerLinkPtr link, TOnDo
             });
             return;
         }
-        DebugLog::LogTag(QStringLiteral("YoutubeFLVGet"), QStringLiteral("%1: %2 bytes").arg(url).arg(transfer.Received()));
-        PostToMainThread(link, [onDoneString = std::move(onDoneString),
-                                text = DecodePage(transfer.Text(), transfer.ContentType())] {
-            if (onDoneString)
-                onDoneString(text);
-        });
+        DebugLog::LogTag(QStringLiteral("YoutubeFLVGet"),
+                         QStringLiteral("%1: %2 bytes").arg(url).arg(transfer.Received()));
+        PostToMainThread(
+            link, [onDoneString = std::move(onDoneString), text = DecodePage(transfer.Text(), transfer.ContentType())] {
+                if (onDoneString)
+                    onDoneString(text);
+            });
     }).detach();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 #include "common/MainThread.h"
@@ -20,7 +19,5 @@ public:
     static constexpr const char* KUserAgent = "Mozilla/4.0";
 
     // Starts the request at once. Call on the main thread.
-    static void Start(const QString& url, TWorkerLinkPtr link, TOnDoneString onDoneString,
-                      TOnFailed onFailed);
-
+    static void Start(const QString& url, TWorkerLinkPtr link, TOnDoneString onDoneString, TOnFailed onFailed);
 };

@@ -43,9 +43,8 @@ TYoutubeFLVGet::TYoutubeFLVGet()
         PostToMainThread(FLink, [this, text] { Answer(text); });
     };
     FSD->OnError = [this](TSingleDownloader*) {
-        PostToMainThread(FLink, [this, reason = FSD->URL + QStringLiteral(": ") + FSD->LastError().Text] {
-            RequestFailed(reason);
-        });
+        PostToMainThread(
+            FLink, [this, reason = FSD->URL + QStringLiteral(": ") + FSD->LastError().Text] { RequestFailed(reason); });
     };
 }
 
@@ -184,8 +183,7 @@ QString TYoutubeFLVGet::Watch2Answer(const QString& body)
         return FYoutubeFLVURI.isEmpty() ? QStringLiteral("%1 has no usable entry").arg(map.Name) : QString();
     case TWatchMap::KStreamMap:
         FYoutubeFLVURI = StreamMapAddress(map.Map, FRequest->FLVURLFormat);
-        return FYoutubeFLVURI.isEmpty() ? QStringLiteral("%1 has no flash video of format 5").arg(map.Name)
-                                        : QString();
+        return FYoutubeFLVURI.isEmpty() ? QStringLiteral("%1 has no flash video of format 5").arg(map.Name) : QString();
     }
     return {};
 }

@@ -43,9 +43,8 @@ bool HasFormat5(const QString& entry)
 
 QString DefaultFLVURLFormat()
 {
-    return QStringLiteral(
-        "%s?sparams=%s&fexp=%s&algorithm=throttle-factor&itag=%s&ip=%s&burst=40&sver=3&signature=%s"
-        "&expire=%s&key=yt1&ipbits=8&factor=%s&id=%s&cp=%s&upn=%s");
+    return QStringLiteral("%s?sparams=%s&fexp=%s&algorithm=throttle-factor&itag=%s&ip=%s&burst=40&sver=3&signature=%s"
+                          "&expire=%s&key=yt1&ipbits=8&factor=%s&id=%s&cp=%s&upn=%s");
 }
 
 QString DecodeURLTextAnsi(const QString& text)
@@ -187,6 +186,5 @@ QString StreamMapAddress(const QString& map, const QString& format)
     if (entry.isEmpty())
         return {};
     const bool builtIn = format.isEmpty() || format == DefaultFLVURLFormat();
-    return FormatFLVURL(builtIn ? QString::fromLatin1(KBuiltInFLVURLFormat) : format,
-                        StreamMapArguments(entry));
+    return FormatFLVURL(builtIn ? QString::fromLatin1(KBuiltInFLVURLFormat) : format, StreamMapArguments(entry));
 }

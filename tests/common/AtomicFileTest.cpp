@@ -1,20 +1,19 @@
 // TAtomicFile: the target holds its old content or the whole new one, keeps its mode, stays
 // a link when it was one, and is never replaced by a plain file when it is a device or FIFO.
+#include "common/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <csignal>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
 #include "TestSupport.h"
-#include "common/AtomicFile.h"
 
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;

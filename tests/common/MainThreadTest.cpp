@@ -1,13 +1,12 @@
-#include "common/DebugLog.h"
 #include "common/MainThread.h"
 
-#include "TestSupport.h"
-
+#include <QThread>
 #include <atomic>
 #include <thread>
 #include <vector>
 
-#include <QThread>
+#include "TestSupport.h"
+#include "common/DebugLog.h"
 
 TEST(MainThread, BlockingHandOverRunsOnTheMainThreadAndWaits)
 {
@@ -51,7 +50,8 @@ TEST(DebugLog, ChannelIsSwitchableAndThreadSafe)
     {
         std::atomic<int> Lines{0};
     } seen;
-    const int id = DebugLog::AddObserver([](void* c, const QString&, const QString&) { ++static_cast<TSeen*>(c)->Lines; }, &seen);
+    const int id =
+        DebugLog::AddObserver([](void* c, const QString&, const QString&) { ++static_cast<TSeen*>(c)->Lines; }, &seen);
     DebugLog::SetActive(false);
     DebugLog::Log(QStringLiteral("dropped"));
     EXPECT_EQ(seen.Lines.load(), 0);

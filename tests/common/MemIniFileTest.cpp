@@ -1,15 +1,16 @@
 #include "common/MemIniFile.h"
 
-#include "TestSupport.h"
-
 #include <QTemporaryDir>
+
+#include "TestSupport.h"
 
 TEST(MemIniFile, ReadsTheFileRules)
 {
     TMemIniFile ini;
     ini.SetText(QStringLiteral("orphan=1\n ; comment\n[Setting]\n  App.Name =  Varnelo = Tool \nEmpty=\n"
                                "app.name=second\n[other]\nx=1\r\n[SETTING]\nlate=2\n"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("setting"), QStringLiteral("APP.NAME"), QString()), QStringLiteral("Varnelo = Tool"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("setting"), QStringLiteral("APP.NAME"), QString()),
+              QStringLiteral("Varnelo = Tool"));
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("setting"), QStringLiteral("Empty")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("setting"), QStringLiteral("Empty"), QStringLiteral("d")), QString());
     EXPECT_EQ(ini.ReadString(QStringLiteral("setting"), QStringLiteral("late"), QString()), QStringLiteral("2"));
@@ -30,7 +31,8 @@ TEST(MemIniFile, SavesAtomicallyAndReadsBack)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("setting.dat")});
 
     TMemIniFile back(file);
-    EXPECT_EQ(back.ReadString(QStringLiteral("SETTING"), QStringLiteral("title"), QString()), QStringLiteral("日本 ; not a comment"));
+    EXPECT_EQ(back.ReadString(QStringLiteral("SETTING"), QStringLiteral("title"), QString()),
+              QStringLiteral("日本 ; not a comment"));
     EXPECT_FALSE(back.ReadBool(QStringLiteral("ShowAgain"), QStringLiteral("5"), true));
     back.EraseSection(QStringLiteral("showagain"));
     back.DeleteKey(QStringLiteral("setting"), QStringLiteral("TITLE"));
@@ -46,5 +48,6 @@ TEST(MemIniFile, ReadsLatin1FilesThatAreNotUtf8)
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/old.ini");
     ASSERT_TRUE(TestSupport::WriteFile(file, "[a]\nname=Caf\xE9\n"));
-    EXPECT_EQ(TMemIniFile(file).ReadString(QStringLiteral("a"), QStringLiteral("name"), QString()), QStringLiteral("Café"));
+    EXPECT_EQ(TMemIniFile(file).ReadString(QStringLiteral("a"), QStringLiteral("name"), QString()),
+              QStringLiteral("Café"));
 }

@@ -7,7 +7,8 @@ TEST(NameValueList, FirstNameWinsCaseInsensitiveAndEmptyRemoves)
     TNameValueList list(QStringList{QStringLiteral("TITLE1=a"), QStringLiteral("title1=b"), QStringLiteral("x")});
     EXPECT_EQ(list.Values(QStringLiteral("Title1")), QStringLiteral("a"));
     list.SetValue(QStringLiteral("TITLE1"), QStringLiteral("c=d"));
-    EXPECT_EQ(list.Lines(), (QStringList{QStringLiteral("TITLE1=c=d"), QStringLiteral("title1=b"), QStringLiteral("x")}));
+    EXPECT_EQ(list.Lines(),
+              (QStringList{QStringLiteral("TITLE1=c=d"), QStringLiteral("title1=b"), QStringLiteral("x")}));
     list.SetValue(QStringLiteral("title1"), QString());
     EXPECT_EQ(list.Values(QStringLiteral("TITLE1")), QStringLiteral("b"));
     list.SetValue(QStringLiteral("new"), QStringLiteral("1"));

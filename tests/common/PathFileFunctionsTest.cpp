@@ -1,13 +1,12 @@
-#include "common/FileFunctions.h"
-#include "common/PathFunctions.h"
-#include "common/SystemFunctions.h"
-
-#include "TestSupport.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "TestSupport.h"
+#include "common/FileFunctions.h"
+#include "common/PathFunctions.h"
+#include "common/SystemFunctions.h"
 
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
@@ -20,12 +19,9 @@ TEST(PathFunctions, CombinePath)
         const char* relative;
         const char* expected;
     } rows[] = {
-        {"/a", "b/c", "/a/b/c"},
-        {"/a/", "b\\c", "/a/b/c"},
-        {"/a/", "/x", "/x"},
-        {"/a", "http://h/x", "http://h/x"},
-        {"rel", "b", "b"},
-        {"", "b", "b"},
+        {"/a", "b/c", "/a/b/c"}, {"/a/", "b\\c", "/a/b/c"},
+        {"/a/", "/x", "/x"},     {"/a", "http://h/x", "http://h/x"},
+        {"rel", "b", "b"},       {"", "b", "b"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(CombinePath(QString::fromLatin1(row.base), QString::fromLatin1(row.relative)),
@@ -96,11 +92,14 @@ TEST(SystemFunctions, FoldersFollowTheEnvironmentAndStoredValuesStayInTheirRoot)
     const QString key = root + QStringLiteral("/machine/etc/varnelo");
     ASSERT_TRUE(QDir().mkpath(key));
     ASSERT_TRUE(WriteFile(key + QStringLiteral("/CHL"), "demo\n"));
-    EXPECT_EQ(RegReadString(ERegRoot::LocalMachine, QStringLiteral("varnelo"), QStringLiteral("CHL"), QStringLiteral("unknow")),
+    EXPECT_EQ(RegReadString(ERegRoot::LocalMachine, QStringLiteral("varnelo"), QStringLiteral("CHL"),
+                            QStringLiteral("unknow")),
               QStringLiteral("demo"));
-    EXPECT_EQ(RegReadString(ERegRoot::LocalMachine, QStringLiteral("varnelo"), QStringLiteral("X"), QStringLiteral("unknow")),
-              QStringLiteral("unknow"));
-    EXPECT_EQ(RegReadString(ERegRoot::LocalMachine, QStringLiteral("../etc/varnelo"), QStringLiteral("CHL"), QStringLiteral("d")),
+    EXPECT_EQ(
+        RegReadString(ERegRoot::LocalMachine, QStringLiteral("varnelo"), QStringLiteral("X"), QStringLiteral("unknow")),
+        QStringLiteral("unknow"));
+    EXPECT_EQ(RegReadString(ERegRoot::LocalMachine, QStringLiteral("../etc/varnelo"), QStringLiteral("CHL"),
+                            QStringLiteral("d")),
               QStringLiteral("d"));
 }
 

@@ -1,7 +1,7 @@
-#include "common/NameValueList.h"
 #include "common/TextFunctions.h"
 
 #include "TestSupport.h"
+#include "common/NameValueList.h"
 
 TEST(TextFunctions, SafeStrToIntReadsDecimalAndHexAndFallsBack)
 {
@@ -10,7 +10,7 @@ TEST(TextFunctions, SafeStrToIntReadsDecimalAndHexAndFallsBack)
         const char* text;
         int expected;
     } rows[] = {
-        {"42", 42}, {" 7 ", 7}, {"-3", -3}, {"$1F", 31}, {"0x10", 16}, {"0X10", 16},
+        {"42", 42}, {" 7 ", 7},  {"-3", -3},  {"$1F", 31},         {"0x10", 16}, {"0X10", 16},
         {"", -1},   {"abc", -1}, {"1.5", -1}, {"99999999999", -1}, {"$", -1},
     };
     for (const auto& row : rows)
@@ -92,7 +92,7 @@ TEST(TextFunctions, FitRectProportionalCentresAndScales)
     {
         QRect source, target, expected;
     } rows[] = {
-        {QRect(0, 0, 200, 100), QRect(0, 0, 100, 100), QRect(0, 25, 100, 50)}, // wider: full width
+        {QRect(0, 0, 200, 100), QRect(0, 0, 100, 100), QRect(0, 25, 100, 50)},   // wider: full width
         {QRect(0, 0, 50, 100), QRect(10, 10, 100, 100), QRect(35, 10, 50, 100)}, // taller, scaled up
         {QRect(0, 0, 0, 0), QRect(0, 0, 100, 80), QRect(50, 40, 0, 0)},
         {QRect(0, 0, 10, 10), QRect(0, 0, 0, 50), QRect(0, 0, 0, 50)},
@@ -106,6 +106,7 @@ TEST(TextFunctions, AnsiIsLatin1WithQuestionMarks)
 {
     EXPECT_EQ(ToAnsi(QStringLiteral("Café")), QByteArray("Caf\xE9"));
     EXPECT_EQ(ToAnsi(QStringLiteral("日本")), QByteArray("??"));
-    EXPECT_EQ(ToAnsi(QStringLiteral("a") + QString::fromUcs4(U"\U0001F3B5", 1) + QStringLiteral("b")), QByteArray("a?b"));
+    EXPECT_EQ(ToAnsi(QStringLiteral("a") + QString::fromUcs4(U"\U0001F3B5", 1) + QStringLiteral("b")),
+              QByteArray("a?b"));
     EXPECT_EQ(FromAnsi(QByteArray("\xE9")), QStringLiteral("é"));
 }

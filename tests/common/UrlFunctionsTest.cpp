@@ -1,7 +1,7 @@
-#include "common/NameValueList.h"
 #include "common/UrlFunctions.h"
 
 #include "TestSupport.h"
+#include "common/NameValueList.h"
 
 TEST(UrlFunctions, DecodeURLText)
 {
@@ -85,9 +85,14 @@ TEST(UrlFunctions, AppendURLQuery)
         const char* url;
         const char* expected;
     } rows[] = {
-        {"", "a=2"}, {"page", "page?a=2"}, {"page?", "page?a=2"}, {"page?x=1&", "page?x=1&a=2"}, {"page?x=1", "page?x=1&a=2"},
+        {"", "a=2"},
+        {"page", "page?a=2"},
+        {"page?", "page?a=2"},
+        {"page?x=1&", "page?x=1&a=2"},
+        {"page?x=1", "page?x=1&a=2"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(AppendURLQuery(QString::fromLatin1(row.url), QStringLiteral("a=2")), QString::fromLatin1(row.expected))
+        EXPECT_EQ(AppendURLQuery(QString::fromLatin1(row.url), QStringLiteral("a=2")),
+                  QString::fromLatin1(row.expected))
             << "row " << row.url;
 }

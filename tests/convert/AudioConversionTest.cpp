@@ -4,10 +4,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"
@@ -33,8 +32,7 @@ TEST(MakeAudioOutputOptions, FieldsForTheConversionType)
         int64_t TimeLength;
     };
     const Row rows[] = {
-        {"320 kbit/s, 75 minutes beyond 32 bits", ".mp3", 4500, 320, ".mp3", "libmp3lame", 320000,
-         4500000000LL},
+        {"320 kbit/s, 75 minutes beyond 32 bits", ".mp3", 4500, 320, ".mp3", "libmp3lame", 320000, 4500000000LL},
         {"type without the dot", "mp3", 200, 128, ".mp3", "libmp3lame", 128000, 200000000},
         {"length 0 means the whole input", ".mp3", 0, 192, ".mp3", "libmp3lame", 192000, 0},
         {"negative length too", ".mp3", -5, 64, ".mp3", "libmp3lame", 64000, 0},
@@ -72,16 +70,15 @@ protected:
 
     TFFEncoder* Start(const QString& input, const QString& output, int length = 0)
     {
-        return StartAudioConversion(input, output, ".mp3", 128, length,
-                                    [this](TFFEncoder* sender, const TTerminateInfo& info) {
-                                        FTerminated.push_back(info);
-                                        EncoderTerminated(sender, info, [this](const QString& path) {
-                                            FOnMainThread = QThread::currentThread() ==
-                                                            QCoreApplication::instance()->thread();
-                                            FFinished.push_back(path);
-                                            ConvertFinished(path, FLookup);
-                                        });
-                                    });
+        return StartAudioConversion(
+            input, output, ".mp3", 128, length, [this](TFFEncoder* sender, const TTerminateInfo& info) {
+                FTerminated.push_back(info);
+                EncoderTerminated(sender, info, [this](const QString& path) {
+                    FOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                    FFinished.push_back(path);
+                    ConvertFinished(path, FLookup);
+                });
+            });
     }
 
     QTemporaryDir FDir;

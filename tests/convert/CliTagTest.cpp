@@ -16,7 +16,10 @@ using namespace TestSupport;
 
 namespace
 {
-QString Cli() { return QDir(ProgramDir()).filePath("varnelo-cli"); }
+QString Cli()
+{
+    return QDir(ProgramDir()).filePath("varnelo-cli");
+}
 
 // mutagen's reading of the ID3v2 tag (without merging ID3v1) and of the last 128 bytes.
 const char* const KMutagenScript = R"(
@@ -55,8 +58,8 @@ QString ConvertedSong()
     if (song.isEmpty()) {
         const QString path = folder.filePath("song.mp3");
         QString out, err;
-        const int code = MediaFixtures::Run(Cli(), {"convert", Media(KMp4), path, "--bitrate", "192", "--length", "3"},
-                             &out, &err);
+        const int code =
+            MediaFixtures::Run(Cli(), {"convert", Media(KMp4), path, "--bitrate", "192", "--length", "3"}, &out, &err);
         EXPECT_EQ(code, 0) << err.toStdString();
         EXPECT_EQ(out.trimmed(), path);
         if (code == 0)
@@ -95,8 +98,7 @@ TEST(CliConvert, FailuresExitNonZeroAndLeaveNoFile)
         SCOPED_TRACE(row.Name);
         QTemporaryDir folder;
         QString err;
-        const QStringList args =
-            row.Args.size() > 1 ? row.Args + QStringList{folder.filePath("out.mp3")} : row.Args;
+        const QStringList args = row.Args.size() > 1 ? row.Args + QStringList{folder.filePath("out.mp3")} : row.Args;
         EXPECT_EQ(MediaFixtures::Run(Cli(), args, nullptr, &err), row.Code);
         EXPECT_FALSE(err.isEmpty());
         EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -133,8 +135,9 @@ TEST(CliTag, MutagenReadsBackWhatWasWritten)
         QFile::remove(file);
         ASSERT_TRUE(QFile::copy(song, file));
         QString err;
-        ASSERT_EQ(MediaFixtures::Run(Cli(), {"tag", file, "--title", row.Title, "--artist", row.Artist, "--album", row.Album},
-                      nullptr, &err),
+        ASSERT_EQ(MediaFixtures::Run(Cli(),
+                                     {"tag", file, "--title", row.Title, "--artist", row.Artist, "--album", row.Album},
+                                     nullptr, &err),
                   0)
             << err.toStdString();
 
@@ -173,8 +176,8 @@ QJsonObject ReadFrames(const QString& file)
 bool MakeTagged(const QString& file, const QString& audio, const QStringList& versionAndOptions)
 {
     QString err;
-    const int code = MediaFixtures::Run("/usr/bin/python3", QStringList{KTagFixtures, "make", file, audio} + versionAndOptions,
-                                        nullptr, &err);
+    const int code = MediaFixtures::Run(
+        "/usr/bin/python3", QStringList{KTagFixtures, "make", file, audio} + versionAndOptions, nullptr, &err);
     EXPECT_EQ(code, 0) << err.toStdString();
     return code == 0;
 }
@@ -218,7 +221,8 @@ TEST(CliTag, ChangesOnlyTheGivenFields)
         EXPECT_TRUE(shown.contains("ID3v2.Comment: kept comment\n")) << shown.toStdString();
 
         QString err;
-        ASSERT_EQ(MediaFixtures::Run(Cli(), QStringList{"tag", file} + row.Args, nullptr, &err), 0) << err.toStdString();
+        ASSERT_EQ(MediaFixtures::Run(Cli(), QStringList{"tag", file} + row.Args, nullptr, &err), 0)
+            << err.toStdString();
         QJsonObject expected = made;
         expected["version"] = row.Version;
         for (qsizetype i = 0; i + 1 < row.Args.size(); i += 2)

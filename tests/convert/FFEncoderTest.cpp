@@ -3,11 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
+
+#include <gtest/gtest.h>
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"
@@ -20,8 +19,7 @@ using namespace TestSupport;
 namespace
 {
 // Runs one conversion with its own encoder; the result is empty when the input was refused.
-std::optional<TTerminateInfo> Convert(const QString& input, const QString& output, int bitrate,
-                                      int length)
+std::optional<TTerminateInfo> Convert(const QString& input, const QString& output, int bitrate, int length)
 {
     EXPECT_TRUE(TFFEncoder::LoadAVLib(QString()));
     TFFEncoder encoder;

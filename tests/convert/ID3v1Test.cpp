@@ -47,16 +47,13 @@ TEST_F(ID3v1Test, SavedLayoutMatchesFieldOffsets)
     const QByteArray comment30 = QByteArray(30, 'c');
     const Row rows[] = {
         {"plain v1.0, no genre", "Song", "", 0, -1, "Song", QByteArray(30, '\0'), 255},
-        {"35-byte title cut to 30", QString(35, u't'), "", 0, 12, QByteArray(30, 't'),
-         QByteArray(30, '\0'), 12},
+        {"35-byte title cut to 30", QString(35, u't'), "", 0, 12, QByteArray(30, 't'), QByteArray(30, '\0'), 12},
         {"trailing spaces dropped", "Hi   \t ", "", 0, 0, "Hi", QByteArray(30, '\0'), 0},
         {"track 0 keeps the 30-byte comment", "", QString(30, u'c'), 0, 17, "", comment30, 17},
         {"track 3 writes 28 bytes, 0, 3", "", QString(30, u'c'), 3, 17, "",
          QByteArray(28, 'c') + QByteArray("\0\x03", 2), 17},
-        {"non-Latin-1 becomes ?", QStringLiteral(u"a\u65E5b"), "", 0, -1, "a?b",
-         QByteArray(30, '\0'), 255},
-        {"Latin-1 stays one byte", QStringLiteral(u"Caf\u00E9"), "", 0, -1, "Caf\xE9",
-         QByteArray(30, '\0'), 255},
+        {"non-Latin-1 becomes ?", QStringLiteral(u"a\u65E5b"), "", 0, -1, "a?b", QByteArray(30, '\0'), 255},
+        {"Latin-1 stays one byte", QStringLiteral(u"Caf\u00E9"), "", 0, -1, "Caf\xE9", QByteArray(30, '\0'), 255},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -99,12 +96,10 @@ TEST_F(ID3v1Test, ReadsVersionTrackAndFields)
     };
     const QByteArray c28 = QByteArray(28, 'k');
     const Row rows[] = {
-        {"bytes 125/126 = 0/7: v1.1 track 7", RawTag("T", c28 + QByteArray("\0\x07", 2), 1), 2, 7,
-         c28},
+        {"bytes 125/126 = 0/7: v1.1 track 7", RawTag("T", c28 + QByteArray("\0\x07", 2), 1), 2, 7, c28},
         {"bytes 125/126 = space/x: v1.1", RawTag("T", c28 + " x", 1), 2, 'x', c28},
         {"bytes 125/126 = 0/0: v1.0", RawTag("T", c28, 1), 1, 0, c28},
-        {"full 30-byte comment: v1.0", RawTag("T", QByteArray(30, 'z'), 1), 1, 0,
-         QByteArray(30, 'z')},
+        {"full 30-byte comment: v1.0", RawTag("T", QByteArray(30, 'z'), 1), 1, 0, QByteArray(30, 'z')},
         {"two trailing spaces: v1.0", RawTag("T", c28 + "  ", 1), 1, 0, c28},
     };
     for (const Row& row : rows) {
@@ -186,10 +181,18 @@ TEST(ID3v1Genres, NamesAsTheListSpellsThem)
         int Id;
         const char* Name;
     };
-    const Row rows[] = {{0, "Blues"},        {17, "Rock"},        {67, "Psychadelic"},
-                        {79, "Hard Rock"},   {80, "Folk"},        {85, "Bebob"},
-                        {92, "Progessive Rock"}, {123, "A capella"}, {144, "Trash Metal"},
-                        {147, "Synthpop"},   {148, ""},           {255, ""},
+    const Row rows[] = {{0, "Blues"},
+                        {17, "Rock"},
+                        {67, "Psychadelic"},
+                        {79, "Hard Rock"},
+                        {80, "Folk"},
+                        {85, "Bebob"},
+                        {92, "Progessive Rock"},
+                        {123, "A capella"},
+                        {144, "Trash Metal"},
+                        {147, "Synthpop"},
+                        {148, ""},
+                        {255, ""},
                         {-1, ""}};
     for (const Row& row : rows)
         EXPECT_EQ(ID3v1GenreName(row.Id), row.Name) << "genre " << row.Id;

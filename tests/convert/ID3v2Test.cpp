@@ -4,12 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <csignal>
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "TestSupport.h"
 #include "convert/ID3v1.h"
@@ -41,7 +39,10 @@ QByteArray Tag(char version, const QByteArray& frames, int padding = 0)
     return t + frames + QByteArray(padding, '\0');
 }
 
-QByteArray Latin1Text(const QByteArray& text) { return QByteArray(1, '\0') + text; }
+QByteArray Latin1Text(const QByteArray& text)
+{
+    return QByteArray(1, '\0') + text;
+}
 
 class ID3v2Test : public ::testing::Test
 {
@@ -74,8 +75,7 @@ TEST_F(ID3v2Test, AllFramesInTableOrderAndCommentLayout)
     tag.SetTitle("T");
     const QByteArray expected = Frame("TIT2", Latin1Text("T")) + Frame("TPE1", Latin1Text("A")) +
                                 Frame("TALB", Latin1Text("B")) + Frame("TRCK", Latin1Text("7")) +
-                                Frame("TYER", Latin1Text("2009")) +
-                                Frame("TCON", Latin1Text("Rock")) +
+                                Frame("TYER", Latin1Text("2009")) + Frame("TCON", Latin1Text("Rock")) +
                                 Frame("COMM", QByteArray("\0eng\0nice", 9));
     EXPECT_EQ(tag.BuildTag().mid(10), expected);
 }
@@ -97,7 +97,9 @@ TEST_F(ID3v2Test, NonLatinTextIsWrittenAsUtf16WithByteOrderMark)
     tag.SetComment(QStringLiteral(u"\u00E9\u0436"));
     const QByteArray bytes = tag.BuildTag();
     EXPECT_EQ(bytes.mid(10), Frame("TIT2", QByteArray("\x01\xFF\xFE\xE5\x65\x2C\x67", 7)) +
-                                 Frame("COMM", QByteArray("\x01" "eng\xFF\xFE\0\0\xFF\xFE\xE9\0\x36\x04", 14)));
+                                 Frame("COMM", QByteArray("\x01"
+                                                          "eng\xFF\xFE\0\0\xFF\xFE\xE9\0\x36\x04",
+                                                          14)));
 }
 
 TEST_F(ID3v2Test, ReadsFramesInEveryTextEncoding)
@@ -117,28 +119,25 @@ TEST_F(ID3v2Test, ReadsFramesInEveryTextEncoding)
              Frame("TCON", Latin1Text("(13)")),
          QStringLiteral(u"Caf\u00E9"), 3, "", ""},
         {"genre (17)Rock, comment with description",
-         Frame("TCON", Latin1Text("(17)Rock")) +
-             Frame("COMM", QByteArray("\0engdesc\0nice", 13)),
-         "", 0, "Rock", "nice"},
-        {"genre with parentheses later stays", Frame("TCON", Latin1Text("Rock (Live)")), "", 0,
-         "Rock (Live)", ""},
+         Frame("TCON", Latin1Text("(17)Rock")) + Frame("COMM", QByteArray("\0engdesc\0nice", 13)), "", 0, "Rock",
+         "nice"},
+        {"genre with parentheses later stays", Frame("TCON", Latin1Text("Rock (Live)")), "", 0, "Rock (Live)", ""},
         {"UTF-16 LE with BOM",
          Frame("TIT2", QByteArray("\x01\xFF\xFE\xE5\x65\x2C\x67\0\0", 9)) +
-             Frame("COMM", QByteArray("\x01" "eng\xFF\xFE\0\0\xFF\xFE" "o\0k\0", 14)),
+             Frame("COMM", QByteArray("\x01"
+                                      "eng\xFF\xFE\0\0\xFF\xFE"
+                                      "o\0k\0",
+                                      14)),
          QStringLiteral(u"\u65E5\u672C"), 0, "", "ok"},
-        {"UTF-16 BE with BOM", Frame("TIT2", QByteArray("\x01\xFE\xFF\x65\xE5", 5)),
-         QStringLiteral(u"\u65E5"), 0, "", ""},
-        {"UTF-16 BE without BOM", Frame("TIT2", QByteArray("\x02\x04\x36", 3)),
-         QStringLiteral(u"\u0436"), 0, "", ""},
-        {"UTF-8", Frame("TIT2", QByteArray("\x03\xD0\xB6z", 4)), QStringLiteral(u"\u0436z"), 0,
-         "", ""},
-        {"later frame of the same ID wins, odd UTF-16 byte ignored",
-         Frame("TIT2", Latin1Text("first")) + Frame("TIT2", QByteArray("\x01\xFF\xFEx\0y", 6)),
-         "x", 0, "", ""},
-        {"track that is no number", Frame("TRCK", Latin1Text("abc")), "", 0, "", ""},
-        {"compressed frame is skipped",
-         Frame("TIT2", Latin1Text("zzzz"), '\x80') + Frame("TALB", Latin1Text("B")), "", 0, "",
+        {"UTF-16 BE with BOM", Frame("TIT2", QByteArray("\x01\xFE\xFF\x65\xE5", 5)), QStringLiteral(u"\u65E5"), 0, "",
          ""},
+        {"UTF-16 BE without BOM", Frame("TIT2", QByteArray("\x02\x04\x36", 3)), QStringLiteral(u"\u0436"), 0, "", ""},
+        {"UTF-8", Frame("TIT2", QByteArray("\x03\xD0\xB6z", 4)), QStringLiteral(u"\u0436z"), 0, "", ""},
+        {"later frame of the same ID wins, odd UTF-16 byte ignored",
+         Frame("TIT2", Latin1Text("first")) + Frame("TIT2", QByteArray("\x01\xFF\xFEx\0y", 6)), "x", 0, "", ""},
+        {"track that is no number", Frame("TRCK", Latin1Text("abc")), "", 0, "", ""},
+        {"compressed frame is skipped", Frame("TIT2", Latin1Text("zzzz"), '\x80') + Frame("TALB", Latin1Text("B")), "",
+         0, "", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -216,8 +215,7 @@ TEST_F(ID3v2Test, RebuildReplacesTheOldTagAndKeepsAudioAndTrailer)
     QByteArray huge = Tag(3, Frame("TIT2", Latin1Text("v")));
     huge[6] = 0x7F;
     const Row rows[] = {
-        {"encoder's v2.4 tag with padding", Tag(4, Frame("TSSE", Latin1Text("Lavf")), 100),
-         KAudio + trailer},
+        {"encoder's v2.4 tag with padding", Tag(4, Frame("TSSE", Latin1Text("Lavf")), 100), KAudio + trailer},
         {"no tag", QByteArray(), KAudio + trailer},
         {"damaged size: nothing is dropped", huge, huge + KAudio + trailer},
     };
@@ -231,7 +229,8 @@ TEST_F(ID3v2Test, RebuildReplacesTheOldTagAndKeepsAudioAndTrailer)
         const QByteArray newTag = tag.BuildTag();
         EXPECT_EQ(ReadFile(file), newTag + row.Rest);
         // Nothing of the rewrite is left beside the file.
-        EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("rebuild.mp3")});
+        EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("rebuild.mp3")});
     }
 }
 
@@ -245,8 +244,7 @@ TEST_F(ID3v2Test, RemoveDropsTheTagAndKeepsPermissions)
     EXPECT_EQ(ReadFile(file), KAudio);
     // A read-only file stays read-only.
     EXPECT_EQ(QFileInfo(file).permissions() &
-                  (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
-                   QFileDevice::WriteOther),
+                  (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::WriteOther),
               QFileDevice::ReadOwner | QFileDevice::ReadOther);
 }
 
@@ -264,9 +262,9 @@ TEST_F(ID3v2Test, WriteMp3TagsKeepsOtherFieldsOfExistingTags)
         const QString file = Path("tags.mp3");
         QByteArray v1("TAG", 3);
         v1 += QByteArray(90, '\0') + "2001" + QByteArray(28, '\0') + QByteArray("\0\x05\x11", 3);
-        ASSERT_TRUE(WriteFile(file, Tag(row.Version, Frame("TYER", Latin1Text("1987")) +
-                                                         Frame("TIT2", Latin1Text("old"))) +
-                                        KAudio + v1));
+        ASSERT_TRUE(
+            WriteFile(file, Tag(row.Version, Frame("TYER", Latin1Text("1987")) + Frame("TIT2", Latin1Text("old"))) +
+                                KAudio + v1));
         WriteMp3Tags(file, QStringLiteral(u"\u041F\u0435\u0441\u043D\u044F"), "Artist", "");
 
         TID3v2 v2;
@@ -296,8 +294,8 @@ TEST_F(ID3v2Test, WriteMp3TagsKeepsOtherFieldsOfExistingTags)
 TEST_F(ID3v2Test, AFailedTagWriteLeavesTheFileAsItWas)
 {
     const QString file = Path("full-disk.mp3");
-    const QByteArray before = Tag(3, Frame("TIT2", Latin1Text("Old"))) + QByteArray(64 * 1024, '\x33') + "TAG" +
-                              QByteArray(125, 'o');
+    const QByteArray before =
+        Tag(3, Frame("TIT2", Latin1Text("Old"))) + QByteArray(64 * 1024, '\x33') + "TAG" + QByteArray(125, 'o');
     ASSERT_TRUE(WriteFile(file, before));
     rlimit saved = {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -310,7 +308,8 @@ TEST_F(ID3v2Test, AFailedTagWriteLeavesTheFileAsItWas)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(file), before);
-    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("full-disk.mp3")});
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("full-disk.mp3")});
 }
 
 TEST_F(ID3v2Test, TaggingThroughALinkRewritesTheFileItNames)

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
 #include <map>
 
 #include "ProgramRun.h"
@@ -20,8 +19,7 @@ QTemporaryDir& Folder()
 
 bool Ffmpeg(const QStringList& args)
 {
-    return Run(QStringLiteral("ffmpeg"),
-               QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args) == 0;
+    return Run(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args) == 0;
 }
 
 const QStringList KVideoSource = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15"};
@@ -49,15 +47,13 @@ bool Make(EMedia kind, const QString& path)
 {
     switch (kind) {
     case KFlv:
-        return Ffmpeg(KVideoSource + QStringList{"-f", "lavfi", "-i", "sine=f=440:sample_rate=22050",
-                                                 "-t", "4", "-c:v", "flv", "-c:a", "libmp3lame",
-                                                 "-ar", "22050", "-ac", "1", path});
+        return Ffmpeg(KVideoSource + QStringList{"-f", "lavfi", "-i", "sine=f=440:sample_rate=22050", "-t", "4", "-c:v",
+                                                 "flv", "-c:a", "libmp3lame", "-ar", "22050", "-ac", "1", path});
     case KMp4:
     case KMp4FastStart:
         return Ffmpeg(KVideoSource +
-                      QStringList{"-f", "lavfi", "-i", "anoisesrc=d=4:c=pink:r=48000:a=0.3", "-t",
-                                  "4", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
-                                  "-ac", "2"} +
+                      QStringList{"-f", "lavfi", "-i", "anoisesrc=d=4:c=pink:r=48000:a=0.3", "-t", "4", "-c:v",
+                                  "libx264", "-preset", "ultrafast", "-c:a", "aac", "-ac", "2"} +
                       (kind == KMp4FastStart ? QStringList{"-movflags", "+faststart"} : QStringList()) +
                       QStringList{path});
     case KTruncatedFlv:
@@ -75,8 +71,8 @@ bool Make(EMedia kind, const QString& path)
     case KBrokenHeader:
         return RandomFile(path, QByteArray("FLV\x01\x05\0\0\0\x09\0\0\0\0", 13));
     case KLongFlv:
-        return Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:sample_rate=22050", "-t", "30", "-c:a", "libmp3lame",
-                       "-ar", "22050", "-ac", "1", path});
+        return Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:sample_rate=22050", "-t", "30", "-c:a", "libmp3lame", "-ar",
+                       "22050", "-ac", "1", path});
     case KNearlyWholeFlv:
         return Truncate(Media(KLongFlv), path, 95);
     }
@@ -86,18 +82,30 @@ bool Make(EMedia kind, const QString& path)
 const char* FileName(EMedia kind)
 {
     switch (kind) {
-    case KFlv: return "song.flv";
-    case KMp4: return "song.mp4";
-    case KMp4FastStart: return "faststart.mp4";
-    case KTruncatedFlv: return "truncated.flv";
-    case KTruncatedMp4: return "truncated.mp4";
-    case KTruncatedFastStart: return "truncated-faststart.mp4";
-    case KVideoOnly: return "video-only.mp4";
-    case KGarbage: return "garbage.flv";
-    case KEmpty: return "empty.flv";
-    case KBrokenHeader: return "broken-header.flv";
-    case KLongFlv: return "long.flv";
-    case KNearlyWholeFlv: return "nearly-whole.flv";
+    case KFlv:
+        return "song.flv";
+    case KMp4:
+        return "song.mp4";
+    case KMp4FastStart:
+        return "faststart.mp4";
+    case KTruncatedFlv:
+        return "truncated.flv";
+    case KTruncatedMp4:
+        return "truncated.mp4";
+    case KTruncatedFastStart:
+        return "truncated-faststart.mp4";
+    case KVideoOnly:
+        return "video-only.mp4";
+    case KGarbage:
+        return "garbage.flv";
+    case KEmpty:
+        return "empty.flv";
+    case KBrokenHeader:
+        return "broken-header.flv";
+    case KLongFlv:
+        return "long.flv";
+    case KNearlyWholeFlv:
+        return "nearly-whole.flv";
     }
     return "unknown";
 }
@@ -157,8 +165,7 @@ bool DecodesCleanly(const QString& fileName)
 {
     QString err;
     const int code = Run(QStringLiteral("ffmpeg"),
-                         {"-hide_banner", "-v", "error", "-xerror", "-i", fileName, "-f", "null", "-"},
-                         nullptr, &err);
+                         {"-hide_banner", "-v", "error", "-xerror", "-i", fileName, "-f", "null", "-"}, nullptr, &err);
     return code == 0 && err.trimmed().isEmpty();
 }
 } // namespace MediaFixtures

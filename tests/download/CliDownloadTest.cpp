@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <csignal>
+
+#include <gtest/gtest.h>
 
 #include "DemoSite.h"
 #include "DemoVideo.h"
@@ -88,8 +87,8 @@ TEST_F(CliDownloadTest, ListFileIsSavedAndResumed)
     const QString bad = Dir.filePath(QStringLiteral("bad.bin"));
     Site.SetFault(QStringLiteral("/bytes/2000"), {EDemoFault::ServerError, 0});
     TProgramRun run = RunCli({QStringLiteral("download"), QStringLiteral("--list"), list,
-                          Site.BaseUrl() + QStringLiteral("/bytes/1000=") + good,
-                          Site.BaseUrl() + QStringLiteral("/bytes/2000=") + bad});
+                              Site.BaseUrl() + QStringLiteral("/bytes/1000=") + good,
+                              Site.BaseUrl() + QStringLiteral("/bytes/2000=") + bad});
     EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains("failed")) << run.Err.toStdString();
     EXPECT_EQ(ReadFile(good), DemoBytes(0, 1000));
@@ -110,8 +109,9 @@ TEST_F(CliDownloadTest, DamagedListIsKeptAndNothingRuns)
     const QByteArray damaged = "[Global]\nItemCount=99999999999\n[0]\nURL=http://h/a\nFileName=/t/a\n";
     ASSERT_TRUE(TestSupport::WriteFile(list, damaged));
     Site.ResetCounters();
-    const TProgramRun run = RunCli({QStringLiteral("download"), QStringLiteral("--list"), list,
-                                    Site.BaseUrl() + QStringLiteral("/bytes/1000=") + Dir.filePath(QStringLiteral("a.bin"))});
+    const TProgramRun run =
+        RunCli({QStringLiteral("download"), QStringLiteral("--list"), list,
+                Site.BaseUrl() + QStringLiteral("/bytes/1000=") + Dir.filePath(QStringLiteral("a.bin"))});
     EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains("damaged")) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains("downloadlist.sav.damaged-")) << run.Err.toStdString();
@@ -170,10 +170,11 @@ TEST_F(CliDownloadTest, SignalStillSavesTheList)
         const QString list = dir.filePath(QStringLiteral("downloadlist.sav"));
         const QString quick = dir.filePath(QStringLiteral("quick.bin"));
         QProcess cli;
-        cli.start(TestSupport::ProgramDir() + QStringLiteral("/varnelo-cli"),
-                  {QStringLiteral("download"), QStringLiteral("--list"), list,
-                   Site.BaseUrl() + QStringLiteral("/bytes/5000000?fault=drip:5=") + dir.filePath(QStringLiteral("slow.bin")),
-                   Site.BaseUrl() + QStringLiteral("/bytes/1000=") + quick});
+        cli.start(
+            TestSupport::ProgramDir() + QStringLiteral("/varnelo-cli"),
+            {QStringLiteral("download"), QStringLiteral("--list"), list,
+             Site.BaseUrl() + QStringLiteral("/bytes/5000000?fault=drip:5=") + dir.filePath(QStringLiteral("slow.bin")),
+             Site.BaseUrl() + QStringLiteral("/bytes/1000=") + quick});
         QByteArray err;
         ASSERT_TRUE(TestSupport::WaitUntil([&] {
             err += cli.readAllStandardError();

@@ -1,9 +1,9 @@
 #include "download/DownloadListFile.h"
 
-#include <gtest/gtest.h>
-
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "common/MemIniFile.h"
@@ -112,8 +112,10 @@ TEST(DownloadListFile, BrokenFilesGiveNoJunkTasks)
         {"huge count", "[Global]\nItemCount=2147483647\n[0]\nURL=http://a\n", {"http://a"}, {KReady}},
         {"negative count", "[Global]\nItemCount=-5\n[0]\nURL=http://a\n", {}, {}},
         {"count not a number", "[Global]\nItemCount=x\n[0]\nURL=http://a\n", {}, {}},
-        {"missing section skipped", "[Global]\nItemCount=3\n[0]\nURL=http://a\n[2]\nURL=http://c\nState=5\n",
-         {"http://a", "http://c"}, {KReady, KFinished}},
+        {"missing section skipped",
+         "[Global]\nItemCount=3\n[0]\nURL=http://a\n[2]\nURL=http://c\nState=5\n",
+         {"http://a", "http://c"},
+         {KReady, KFinished}},
         {"state out of range", "[Global]\nItemCount=1\n[0]\nURL=http://a\nState=99\n", {"http://a"}, {KReady}},
         {"state missing", "[Global]\nItemCount=1\n[0]\nURL=http://a\n", {"http://a"}, {KReady}},
     };

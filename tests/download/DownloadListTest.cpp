@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <gtest/gtest.h>
 
 #include "DemoSite.h"
 #include "DownloadTestFixture.h"
@@ -86,7 +86,9 @@ TEST_F(DownloadListTest, ReorderAndClear)
     QString text = QStringLiteral("[Global]\nItemCount=5\n");
     const char* states = "51515";
     for (int i = 0; i < 5; ++i)
-        text += QStringLiteral("[%1]\nURL=http://h/%1\nFileName=/t/%1\nState=%2\n").arg(i).arg(QChar::fromLatin1(states[i]));
+        text += QStringLiteral("[%1]\nURL=http://h/%1\nFileName=/t/%1\nState=%2\n")
+                    .arg(i)
+                    .arg(QChar::fromLatin1(states[i]));
     ASSERT_TRUE(TestSupport::WriteFile(path, text.toUtf8()));
     TDownloadList* list = Md->DownloadList();
     list->LoadFromFile(path);
@@ -152,7 +154,8 @@ TEST_F(DownloadListTest, DuplicatesFollowTheFileSystemAndTheList)
         EXPECT_EQ(AppendDirect(row.URL, row.FileName), row.Added) << row.Name;
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder));
-    EXPECT_FALSE(AppendDirect(QStringLiteral("http://h/5"), QStringLiteral("wait.mp3"))) << "relative name of the same file";
+    EXPECT_FALSE(AppendDirect(QStringLiteral("http://h/5"), QStringLiteral("wait.mp3")))
+        << "relative name of the same file";
     ASSERT_TRUE(QDir::setCurrent(previous));
     ASSERT_EQ(list->ItemCount(), 4);
 
@@ -196,9 +199,10 @@ TEST_F(DownloadListTest, DamagedFileIsKeptAsideNotLoaded)
     } logged;
     const bool wasActive = DebugLog::IsActive();
     DebugLog::SetActive(true);
-    const int observer = DebugLog::AddObserver(
-        [](void* context, const QString&, const QString& message) { static_cast<TLogged*>(context)->Lines.append(message); },
-        &logged);
+    const int observer =
+        DebugLog::AddObserver([](void* context, const QString&,
+                                 const QString& message) { static_cast<TLogged*>(context)->Lines.append(message); },
+                              &logged);
     const QString path = File(QStringLiteral("damaged.sav"));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);

@@ -13,13 +13,26 @@ QList<EDownloadState> States(const char* letters)
     QList<EDownloadState> states;
     for (const char* p = letters; *p; ++p) {
         switch (*p) {
-        case 'R': states.append(KReady); break;
-        case 'B': states.append(KBeforeConnecting); break;
-        case 'D': states.append(KDownloading); break;
-        case 'F': states.append(KFinished); break;
-        case 'X': states.append(KFailed); break;
-        case 'A': states.append(KAbort); break;
-        default: ADD_FAILURE() << "bad letter " << *p;
+        case 'R':
+            states.append(KReady);
+            break;
+        case 'B':
+            states.append(KBeforeConnecting);
+            break;
+        case 'D':
+            states.append(KDownloading);
+            break;
+        case 'F':
+            states.append(KFinished);
+            break;
+        case 'X':
+            states.append(KFailed);
+            break;
+        case 'A':
+            states.append(KAbort);
+            break;
+        default:
+            ADD_FAILURE() << "bad letter " << *p;
         }
     }
     return states;

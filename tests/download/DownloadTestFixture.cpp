@@ -63,8 +63,8 @@ void DownloadTest::UseDemoResolver(int method, const QString& watchSwitches)
 {
     TNameValueList settings = DemoResolverSettings(Base(), method);
     if (!watchSwitches.isEmpty())
-        settings.SetValue(QStringLiteral("WatchURL"), Base() + QStringLiteral("/watch?") + watchSwitches
-                                                          + QStringLiteral("&v="));
+        settings.SetValue(QStringLiteral("WatchURL"),
+                          Base() + QStringLiteral("/watch?") + watchSwitches + QStringLiteral("&v="));
     Md->OnBeforeFlvGet = [settings](TYoutubeFLVGet* resolver) {
         resolver->ApplyServiceInfo([&settings](const QString& name) { return settings.Values(name); });
     };
@@ -86,13 +86,20 @@ bool DownloadTest::WaitAllSettled()
 QChar DownloadTest::StateLetter(EDownloadState state)
 {
     switch (state) {
-    case KReady: return u'R';
-    case KBeforeConnecting: return u'B';
-    case KDownloading: return u'D';
-    case KFinished: return u'F';
-    case KAbort: return u'A';
-    case KFailed: return u'X';
-    default: return u'?';
+    case KReady:
+        return u'R';
+    case KBeforeConnecting:
+        return u'B';
+    case KDownloading:
+        return u'D';
+    case KFinished:
+        return u'F';
+    case KAbort:
+        return u'A';
+    case KFailed:
+        return u'X';
+    default:
+        return u'?';
     }
 }
 

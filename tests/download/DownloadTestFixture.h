@@ -1,12 +1,11 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "DemoSite.h"
 #include "download/MultiDownloader.h"

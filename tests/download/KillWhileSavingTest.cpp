@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
 #include <csignal>
+
+#include <gtest/gtest.h>
 
 #include "SaveLoopTasks.h"
 #include "TestSupport.h"

@@ -1,11 +1,10 @@
 // Helper of KillWhileSavingTest: saves a download list to the given file over and over,
 // changing it each time, and says "ready" after the first save.
 #include <QCoreApplication>
-
 #include <cstdio>
 
-#include "download/MultiDownloader.h"
 #include "SaveLoopTasks.h"
+#include "download/MultiDownloader.h"
 
 int main(int argc, char** argv)
 {

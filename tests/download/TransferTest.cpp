@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QMap>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "DemoSite.h"
 #include "DownloadTestFixture.h"
@@ -103,9 +102,8 @@ TEST_F(TransferTest, FaultModesEndInFailed)
         EDownloadState Expected;
         bool ErrorPage; // the body is not written to the file at all
     } rows[] = {
-        {"reset", KFailed, false}, {"short", KFailed, false}, {"nolength", KFailed, false},
-        {"404", KFailed, true},    {"500", KFailed, true},    {"loop", KFailed, true},
-        {"redirect:3", KFinished, false},
+        {"reset", KFailed, false}, {"short", KFailed, false}, {"nolength", KFailed, false},     {"404", KFailed, true},
+        {"500", KFailed, true},    {"loop", KFailed, true},   {"redirect:3", KFinished, false},
     };
     const int size = 70000;
     Md->SetMaxTasks(10);
@@ -165,7 +163,8 @@ TEST_F(TransferTest, DirectAndCustomRedirects)
         options = {}; // nothing more to resolve
         sender->DownloadType = KFile;
     };
-    ASSERT_TRUE(Md->Append(page + QStringLiteral("?custom"), File(QStringLiteral("custom.bin")), true, KCustom, QString()));
+    ASSERT_TRUE(
+        Md->Append(page + QStringLiteral("?custom"), File(QStringLiteral("custom.bin")), true, KCustom, QString()));
     Md->Resume();
     ASSERT_TRUE(WaitAllSettled());
 
@@ -298,14 +297,16 @@ TEST_F(TransferTest, RunningTasksCanBeRemovedClearedAndFreed)
         }
     };
     Md->SyncEvents();
-    ASSERT_TRUE(WaitUntil([&] { return list->ItemCount() == 3; })) << StateLetters().toStdString() << " in flight " << Site->InFlight();
+    ASSERT_TRUE(WaitUntil([&] { return list->ItemCount() == 3; }))
+        << StateLetters().toStdString() << " in flight " << Site->InFlight();
     list->ClearAll();
     EXPECT_EQ(list->ItemCount(), 0);
 
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(AppendDirect(drip(10 + i), File(QStringLiteral("s%1.bin").arg(i))));
     Md->Resume();
-    ASSERT_TRUE(WaitUntil([&] { return StateLetters() == QStringLiteral("DD"); })) << StateLetters().toStdString() << " in flight " << Site->InFlight();
+    ASSERT_TRUE(WaitUntil([&] { return StateLetters() == QStringLiteral("DD"); }))
+        << StateLetters().toStdString() << " in flight " << Site->InFlight();
     Md.reset(); // the scheduler goes with its running tasks
     ProcessEventsFor(200);
     EXPECT_TRUE(WaitUntil([] { return THttpDownloadThread::RunningCount() == 0; }));

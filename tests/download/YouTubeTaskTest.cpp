@@ -55,8 +55,8 @@ TEST_F(YouTubeTaskTest, WatchPageResolutionAndStream)
 
         TDownloadItem* item = Md->DownloadList()->Items(0);
         ASSERT_EQ(item->DownloadState(), KFinished);
-        EXPECT_EQ(StatesOf(0), (QList<EDownloadState>{KBeforeConnecting, KDownloading, KBeforeConnecting,
-                                                      KDownloading, KFinished}));
+        EXPECT_EQ(StatesOf(0),
+                  (QList<EDownloadState>{KBeforeConnecting, KDownloading, KBeforeConnecting, KDownloading, KFinished}));
         EXPECT_EQ(progressBeforeStream, -1);
         EXPECT_FALSE(ProgressIndexes.isEmpty());
         ASSERT_EQ(Finished.size(), 1);
@@ -111,7 +111,8 @@ TEST_F(YouTubeTaskTest, AbortDuringTheStreamRestoresTheWatchAddress)
     ASSERT_TRUE(Md->Append(watch, File(QStringLiteral("a.mtd")), true, KYouTube, QString()));
     Md->Resume();
     TDownloadItem* item = Md->DownloadList()->Items(0);
-    ASSERT_TRUE(WaitUntil([&] { return StatesOf(0).count(KBeforeConnecting) == 2 && item->DownloadState() == KDownloading; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return StatesOf(0).count(KBeforeConnecting) == 2 && item->DownloadState() == KDownloading; }));
     ASSERT_NE(item->URL, watch);
     item->Abort();
     EXPECT_EQ(item->DownloadState(), KReady);
@@ -132,7 +133,8 @@ TEST_F(YouTubeTaskTest, AbortWhileResolvingDropsTheAnswer)
     UseDemoResolver(0);
     // The video information answer drips, so the resolution is still running at the abort.
     Site->SetFault(QStringLiteral("/get_video_info"), {EDemoFault::Drip, 200});
-    ASSERT_TRUE(Md->Append(WatchAddress(Site->Songs()[2].Id), File(QStringLiteral("r.mtd")), true, KYouTube, QString()));
+    ASSERT_TRUE(
+        Md->Append(WatchAddress(Site->Songs()[2].Id), File(QStringLiteral("r.mtd")), true, KYouTube, QString()));
     Md->Resume();
     TDownloadItem* item = Md->DownloadList()->Items(0);
     ASSERT_TRUE(WaitUntil([&] { return Site->RequestCount(QStringLiteral("/get_video_info")) == 1; }));

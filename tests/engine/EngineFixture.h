@@ -4,10 +4,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <memory>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 #include "TestSupport.h"
 #include "framework/KvEngine.h"

@@ -1,15 +1,13 @@
-#include "framework/KvEnglishPack.h"
-
+#include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
-#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+#include "framework/KvEnglishPack.h"
 #include "framework/KvLanguageForms.h"
 #include "framework/KvMessageDialog.h"
 #include "framework/KvMultiLang.h"

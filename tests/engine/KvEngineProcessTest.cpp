@@ -1,5 +1,3 @@
-#include "framework/KvEngine.h"
-
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -8,6 +6,7 @@
 #include "TestSupport.h"
 #include "common/NameValueList.h"
 #include "common/SystemFunctions.h"
+#include "framework/KvEngine.h"
 #include "framework/KvInstanceChannel.h"
 #include "framework/KvMain.h"
 #include "framework/KvSettings.h"

@@ -2,11 +2,10 @@
 
 #include <QMenu>
 #include <QRegularExpression>
-
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "DemoSite.h"
 #include "EngineFixture.h"
@@ -71,7 +70,8 @@ TEST_F(KvEngineTest, StringsComeFromTheLanguageData)
     EXPECT_EQ(FEngine->GetAppString("Status.Ready"), QStringLiteral("Ready"));
     EXPECT_EQ(FEngine->GetLibString("Update.LastVersionAlready"),
               QStringLiteral("Your Varnelo is the latest version already."));
-    EXPECT_EQ(FEngine->GetLibStringEx("lblTimer.Caption", {"5"}), QStringLiteral("This window will close in 5 sec(s)..."));
+    EXPECT_EQ(FEngine->GetLibStringEx("lblTimer.Caption", {"5"}),
+              QStringLiteral("This window will close in 5 sec(s)..."));
     EXPECT_EQ(FEngine->GetLibStringEx("TfrmKvAboutForm.CopyRightLine3", {"Deutsch"}),
               QStringLiteral("Deutsch is tranlated by {2}"));
     EXPECT_EQ(FEngine->GetAppString("No.Such.Key"), QString());
@@ -105,19 +105,19 @@ TEST_F(KvEngineTest, MessageBoxRemembersATickedAnswer)
     // Later showings answer at once with the remembered button.
     user.Result = KMrCancel;
     EXPECT_EQ(FEngine->ShowMessage(KvMsg::ContinueLastTask), KMrOK);
-    EXPECT_EQ(FEngine->ShowMessageEx("MsgBox.ContinueLastTask", {}, 24, EKvMsgDlgType::Confirmation,
-                                     KMbOK | KMbCancel, 0, false),
+    EXPECT_EQ(FEngine->ShowMessageEx("MsgBox.ContinueLastTask", {}, 24, EKvMsgDlgType::Confirmation, KMbOK | KMbCancel,
+                                     0, false),
               KMrOK);
     EXPECT_EQ(user.Shown.size(), 1u);
 
     // A suppressed box with a default result gives that default, whatever was stored.
     user.Shown.clear();
     user.Result = KMrCancel;
-    EXPECT_EQ(FEngine->ShowMessageEx("MsgBox.RemoveAll", {}, 31, EKvMsgDlgType::Confirmation, KMbOK | KMbCancel, 0,
+    EXPECT_EQ(
+        FEngine->ShowMessageEx("MsgBox.RemoveAll", {}, 31, EKvMsgDlgType::Confirmation, KMbOK | KMbCancel, 0, false),
+        KMrCancel);
+    EXPECT_EQ(FEngine->ShowMessageEx("MsgBox.RemoveAll", {}, 31, EKvMsgDlgType::Confirmation, KMbOK | KMbCancel, KMrOK,
                                      false),
-              KMrCancel);
-    EXPECT_EQ(FEngine->ShowMessageEx("MsgBox.RemoveAll", {}, 31, EKvMsgDlgType::Confirmation, KMbOK | KMbCancel,
-                                     KMrOK, false),
               KMrOK);
     EXPECT_EQ(user.Shown.size(), 1u);
 }
@@ -175,16 +175,18 @@ TEST_F(KvEngineTest, PageAddresses)
     const struct
     {
         const char* page;
-        const char* setting; // nullptr: not set
-        const char* address; // without parameters; "<exe>" is the program folder
+        const char* setting;    // nullptr: not set
+        const char* address;    // without parameters; "<exe>" is the program folder
         const char* withParams; // how the address with parameters starts; nullptr: no parameters
     } rows[] = {
         {"support", "http://maker.example/support.php", "http://maker.example/support.php",
          "http://maker.example/support.php?ACTION=support&"},
         {"eula", "http://maker.example/x.php?lang=en&", "http://maker.example/x.php?lang=en&",
          "http://maker.example/x.php?lang=en&ACTION=eula&"},
-        {"home", "http://maker.example/x.php?", "http://maker.example/x.php?", "http://maker.example/x.php?ACTION=home&"},
-        {"help", "HTTPS://maker.example/h?a=1", "HTTPS://maker.example/h?a=1", "HTTPS://maker.example/h?a=1&ACTION=help&"},
+        {"home", "http://maker.example/x.php?", "http://maker.example/x.php?",
+         "http://maker.example/x.php?ACTION=home&"},
+        {"help", "HTTPS://maker.example/h?a=1", "HTTPS://maker.example/h?a=1",
+         "HTTPS://maker.example/h?a=1&ACTION=help&"},
         {"Update", "  ", "http://maker.example/redirect.php", "http://maker.example/redirect.php?ACTION=Update&"},
         {"other", nullptr, "http://maker.example/redirect.php", "http://maker.example/redirect.php?ACTION=other&"},
         {"local", "%EXEPATH%/res/about.html", "<exe>/res/about.html", nullptr},
@@ -218,16 +220,24 @@ TEST_F(KvEngineTest, InstallationQueryString)
         QString channelFile; // content of the machine-wide channel value; null: none
         QList<QPair<QString, QString>> expected;
     } rows[] = {
-        {"defaults", {{"App.PID", "P1"}, {"App.SubVer", "7"}}, QString(),
+        {"defaults",
+         {{"App.PID", "P1"}, {"App.SubVer", "7"}},
+         QString(),
          {{"PID", "P1"}, {"VER", "01020304"}, {"SVER", "7"}, {"CHL", "756E6B6E6F77"}, {"LANG", ""}}},
-        {"magic word", {{"App.PID", ""}, {"App.MagicWord", "m\u00E4gic word"}, {"Language", "Deutsch"}}, QString(),
+        {"magic word",
+         {{"App.PID", ""}, {"App.MagicWord", "m\u00E4gic word"}, {"Language", "Deutsch"}},
+         QString(),
          {{"PID", "m%E4gic+word"}, {"LANG", "Deutsch"}}},
         {"two parts", {{"App.Ver", "1.2"}}, QString(), {{"VER", "00000000"}}},
         {"five parts", {{"App.Ver", "1.2.3.4.5"}}, QString(), {{"VER", "00000000"}}},
         {"large part", {{"App.Ver", "1.2.3.300 beta"}}, QString(), {{"VER", "0102032C"}}},
-        {"channel", {{"App.RegPath", "Varnelo"}}, QStringLiteral("\"C:\\Downloads\\setup_web.exe\""),
+        {"channel",
+         {{"App.RegPath", "Varnelo"}},
+         QStringLiteral("\"C:\\Downloads\\setup_web.exe\""),
          {{"CHL", "73657475705F7765622E657865"}}},
-        {"channel path", {{"App.RegPath", "Varnelo"}}, QStringLiteral("/home/u/varnelo-site7.run"),
+        {"channel path",
+         {{"App.RegPath", "Varnelo"}},
+         QStringLiteral("/home/u/varnelo-site7.run"),
          {{"CHL", "7661726E656C6F2D73697465372E72756E"}}},
         {"no reg path", {}, QStringLiteral("ignored"), {{"CHL", "756E6B6E6F77"}}},
     };
@@ -456,16 +466,14 @@ TEST_F(KvEngineTest, BackgroundCacheFetchesEachAddressOnce)
     // A cancelled address reports to nobody and is not fetched again in this run.
     const QString slow = site.BaseUrl() + QStringLiteral("/bytes/3000?fault=drip:5");
     bool slowDone = false;
-    FEngine->DownloadtoCache(slow, cache.filePath("slow.bin"), [&](TSingleDownloader*, const QString&, int) {
-        slowDone = true;
-    });
+    FEngine->DownloadtoCache(slow, cache.filePath("slow.bin"),
+                             [&](TSingleDownloader*, const QString&, int) { slowDone = true; });
     FEngine->DownloadtoCacheCancel(slow);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return site.RequestCount("/bytes/3000") == 1 && site.InFlight() == 0; }));
     TestSupport::ProcessEventsFor(100);
     EXPECT_FALSE(slowDone);
-    FEngine->DownloadtoCache(slow, cache.filePath("slow.bin"), [&](TSingleDownloader*, const QString&, int) {
-        slowDone = true;
-    });
+    FEngine->DownloadtoCache(slow, cache.filePath("slow.bin"),
+                             [&](TSingleDownloader*, const QString&, int) { slowDone = true; });
     TestSupport::ProcessEventsFor(50);
     EXPECT_EQ(site.RequestCount("/bytes/3000"), 1);
 

@@ -19,10 +19,9 @@ QString Prop(TKvMultiLangLan& pack, const QString& form, const QString& comp, co
     return value;
 }
 
-const QString KSample = QStringLiteral(
-    "[TfrmMain]\r\n"
-    "btnOk.Caption=Schlie\u00DFen\r\n"
-    "lblInfo.Caption=Gr\u00FC\u00DFe<BR>aus K\u00F6ln\r\n");
+const QString KSample = QStringLiteral("[TfrmMain]\r\n"
+                                       "btnOk.Caption=Schlie\u00DFen\r\n"
+                                       "lblInfo.Caption=Gr\u00FC\u00DFe<BR>aus K\u00F6ln\r\n");
 } // namespace
 
 TEST(KvMultiLangLan, EveryEncodingGivesTheSameText)
@@ -112,7 +111,8 @@ TEST(KvMultiLangLan, SetPropKeepsPlacesAndAppendsNewOnes)
     pack.SetProp("a", "", "X", QStringLiteral("one"));
     pack.SetProp("A", "", "w", QStringLiteral("new"));
     pack.SetProp("C", "comp", "Caption", QString());
-    EXPECT_EQ(pack.Data(), QStringList({"[A]", "X=one", "y=2", "w=new", "", "[B]", "z=3", "", "[C]", "comp.Caption=", ""}));
+    EXPECT_EQ(pack.Data(),
+              QStringList({"[A]", "X=one", "y=2", "w=new", "", "[B]", "z=3", "", "[C]", "comp.Caption=", ""}));
 }
 
 TEST(KvMultiLangLan, SectionStringsOverwriteAndRemove)
@@ -138,7 +138,8 @@ TEST(KvMultiLangLan, SortDataPutsFixedSectionsFirst)
           "[TfrmMain]", "A=1", "b=2", ""}},
         {"fixed only",
          "[AppRes]\nk=v\n[LibRes]\nk=v\n[SkinRes]\nk=v\n[BasicRes]\nk=v\n[Info]\nk=v\n",
-         {"[Info]", "k=v", "", "[BasicRes]", "k=v", "", "[SkinRes]", "k=v", "", "[LibRes]", "k=v", "", "[AppRes]", "k=v", ""}},
+         {"[Info]", "k=v", "", "[BasicRes]", "k=v", "", "[SkinRes]", "k=v", "", "[LibRes]", "k=v", "", "[AppRes]",
+          "k=v", ""}},
         {"no fixed", "[b]\nk=v\n[A]\nk=v\n", {"[A]", "k=v", "", "[b]", "k=v", ""}},
     };
     for (const auto& row : rows) {

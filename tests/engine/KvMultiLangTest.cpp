@@ -1,7 +1,5 @@
 #include "framework/KvMultiLang.h"
 
-#include <algorithm>
-
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -131,13 +130,28 @@ TEST_F(KvMultiLangTest, ExclusionRulesLeaveOutWhatTheyName)
         QStringList kept; // names that must stay
     } rows[] = {
         {"class", {"QPushButton:"}, false, false, false, {"btnOk.Caption", "btnOk.Hint"}, {"btnAbout.Caption"}},
-        {"class and property", {"qlabel:.caption"}, false, false, false,
-         {"lblTitle.Caption", "spSkinStdLabel1.Caption"}, {"lblTitle.Hint", "btnOk.Caption"}},
+        {"class and property",
+         {"qlabel:.caption"},
+         false,
+         false,
+         false,
+         {"lblTitle.Caption", "spSkinStdLabel1.Caption"},
+         {"lblTitle.Hint", "btnOk.Caption"}},
         {"type", {":TStrings"}, false, false, false, {"cbbRate.Items"}, {"cbbRate.Hint"}},
-        {"component and property", {"lvDL..Columns"}, false, false, false,
-         {"lvDL.Columns[0].Caption", "lvDL.Columns[3].Caption"}, {"lvDL.Hint"}},
+        {"component and property",
+         {"lvDL..Columns"},
+         false,
+         false,
+         false,
+         {"lvDL.Columns[0].Caption", "lvDL.Columns[3].Caption"},
+         {"lvDL.Hint"}},
         {"component", {"pcMain."}, false, false, false, {"pcMain.Hint"}, {"tsHome.Caption"}},
-        {"property", {".Hint"}, false, false, false, {"btnOk.Hint", "frmSample.Hint", "actAbout.Hint"},
+        {"property",
+         {".Hint"},
+         false,
+         false,
+         false,
+         {"btnOk.Hint", "frmSample.Hint", "actAbout.Hint"},
          {"btnOk.Caption"}},
         {"empty values", {}, true, false, false, {"lblTitle.Hint", "menubar.Hint"}, {"btnOk.Hint", "lblTitle.Caption"}},
         {"names ending in a digit", {}, false, true, false, {"spSkinStdLabel1.Caption"}, {"lblTitle.Caption"}},
@@ -205,8 +219,9 @@ TEST_F(KvMultiLangTest, ApplyChangesExactlyTheNamedProperties)
 
 TEST_F(KvMultiLangTest, SecondPackLeavesNothingOfTheFirst)
 {
-    const QString first = WriteLan("First.lan", QStringLiteral("[TfrmSample]\nbtnOk.Caption=Erster\nlblTitle.Caption=Titel\n"
-                                                               "[AppRes]\nAppName=Erstname\n"));
+    const QString first =
+        WriteLan("First.lan", QStringLiteral("[TfrmSample]\nbtnOk.Caption=Erster\nlblTitle.Caption=Titel\n"
+                                             "[AppRes]\nAppName=Erstname\n"));
     const QString second = WriteLan("Second.lan", QStringLiteral("[TfrmSample]\nbtnOk.Caption=Zweiter\n"));
     ASSERT_TRUE(FStore.LoadCurrentFromFile(first));
     EXPECT_EQ(FForm.Form()->lblTitle->text(), QStringLiteral("Titel"));

@@ -1,14 +1,14 @@
-#include <future>
-#include <optional>
+#include "framework/KvInstanceChannel.h"
 
 #include <QDir>
 #include <QLocalSocket>
 #include <QUuid>
+#include <future>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "framework/KvInstanceChannel.h"
 
 namespace
 {
@@ -17,8 +17,8 @@ namespace
 std::optional<int> Ask(const QString& name, const QString& request, const QString& data = QString())
 {
     auto answer = std::async(std::launch::async, [=] { return SendInstanceRequest(name, request, data); });
-    EXPECT_TRUE(TestSupport::WaitUntil(
-        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(
+        TestSupport::WaitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     return answer.get();
 }
 
@@ -74,9 +74,11 @@ TEST_F(TInstanceChannelTest, HandedOverTextArrivesWhole)
 TEST_F(TInstanceChannelTest, BrokenClientsAreDroppedAndTheServerGoesOn)
 {
     const QByteArray garbage[] = {
-        QByteArray("\xFF\xFF\xFF\xFF" "too long"), // claims 4 GiB
-        QByteArray("\x00\x00"),                    // cut short, then gone
-        QByteArray("\x00\x00\x00\x05" "\xFF\xFE\x00\x01\x80"), // not UTF-8
+        QByteArray("\xFF\xFF\xFF\xFF"
+                   "too long"), // claims 4 GiB
+        QByteArray("\x00\x00"), // cut short, then gone
+        QByteArray("\x00\x00\x00\x05"
+                   "\xFF\xFE\x00\x01\x80"), // not UTF-8
     };
     for (const QByteArray& bytes : garbage) {
         auto sent = std::async(std::launch::async, [&] {

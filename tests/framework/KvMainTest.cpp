@@ -1,7 +1,8 @@
+#include "framework/KvMain.h"
+
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "framework/KvMain.h"
 
 namespace
 {
@@ -22,9 +23,7 @@ TEST(KvMainTest, SwitchesAreOneLetterAfterDashOrSlashInAnyCaseAndPosition)
         {{"-i"}, with([](TKvSwitches& s) { s.Install = true; })},
         {{"/U"}, with([](TKvSwitches& s) { s.Uninstall = true; })},
         {{"file.mp3", "-S"}, with([](TKvSwitches& s) { s.Stop = true; })},
-        {{"/r", "-d", "-A", "/h"}, with([](TKvSwitches& s) {
-             s.Restart = s.Debug = s.Autorun = s.Hidden = true;
-         })},
+        {{"/r", "-d", "-A", "/h"}, with([](TKvSwitches& s) { s.Restart = s.Debug = s.Autorun = s.Hidden = true; })},
         // Paths and longer words are no switches.
         {{"/home/user/song.mp3", "/s/x", "-debug", "--h", "d", "-x"}, {}},
     };
@@ -48,9 +47,16 @@ TEST(KvMainTest, AFirstArgumentIsHandedOverUnlessItIsASwitch)
         const char* Argument;
         bool HandedOver;
     } rows[] = {
-        {"/home/user/Music/song.mp3", true}, {"song.mp3", true}, {"", true},     {"/", true},
-        {"/7", true},                        {"-h", false},      {"/s", false},  {"/H", false},
-        {"--help", false},                   {"-", false},
+        {"/home/user/Music/song.mp3", true},
+        {"song.mp3", true},
+        {"", true},
+        {"/", true},
+        {"/7", true},
+        {"-h", false},
+        {"/s", false},
+        {"/H", false},
+        {"--help", false},
+        {"-", false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(IsHandOverArgument(QString::fromUtf8(row.Argument)), row.HandedOver) << '"' << row.Argument << '"';

@@ -1,9 +1,8 @@
+#include <QFile>
 #include <optional>
 #include <vector>
 
 #include <unistd.h>
-
-#include <QFile>
 
 #include "SettingsFixture.h"
 #include "common/FileFunctions.h"

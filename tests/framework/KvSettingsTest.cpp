@@ -1,16 +1,16 @@
+#include "framework/KvSettings.h"
+
+#include <QFile>
+#include <QRect>
 #include <optional>
 #include <vector>
 
 #include <unistd.h>
 
-#include <QFile>
-#include <QRect>
-
 #include "SettingsFixture.h"
 #include "common/DebugLog.h"
 #include "common/NameValueList.h"
 #include "common/TextFunctions.h"
-#include "framework/KvSettings.h"
 
 namespace
 {
@@ -86,8 +86,8 @@ TEST_F(TSettingsTest, FirstLayerThatHasTheNameWinsEvenWithAnEmptyValue)
         EXPECT_EQ(settings.GetSettingExists(QStringLiteral("KEY")), anyLayer);
         // Only the user's layer is written.
         settings.SetSettingstring(QStringLiteral("Key"), QStringLiteral("new"));
-        EXPECT_EQ(settings.GetSettingString(QStringLiteral("Key")), row.Overwrite ? QString::fromUtf8(*row.Overwrite)
-                                                                                   : QStringLiteral("new"));
+        EXPECT_EQ(settings.GetSettingString(QStringLiteral("Key")),
+                  row.Overwrite ? QString::fromUtf8(*row.Overwrite) : QStringLiteral("new"));
         TearDown();
     }
 }
@@ -114,9 +114,9 @@ TEST_F(TSettingsTest, NumbersBooleansFloatsAndRectanglesReadAsStored)
         bool Boolean;
     };
     const TRow rows[] = {
-        {"1", 1, true},   {"0", 0, false},   {"2", 2, true},        {"-1", -1, true},
+        {"1", 1, true},     {"0", 0, false},   {"2", 2, true},      {"-1", -1, true},
         {"true", 0, false}, {"yes", 0, false}, {"$10", 16, true},   {"0x1f", 31, true},
-        {" 7 ", 7, true}, {"", 0, false},    {"12abc", 0, false}, {"99999999999", 0, false},
+        {" 7 ", 7, true},   {"", 0, false},    {"12abc", 0, false}, {"99999999999", 0, false},
     };
     TKvSettings settings;
     for (const TRow& row : rows) {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include <QDir>
 #include <QTemporaryDir>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +28,6 @@ public:
     static QString CurrentUserRoot() { return qEnvironmentVariable("VARNELO_APPDATA_DIR"); }
 
 protected:
-
     void WriteProgramFile(const QString& name, const QByteArray& text)
     {
         const QString path = FProgramDir->path() + u'/' + name;

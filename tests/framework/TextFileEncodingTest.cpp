@@ -1,7 +1,8 @@
+#include "common/TextFileEncoding.h"
+
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "common/TextFileEncoding.h"
 
 namespace
 {
@@ -31,7 +32,11 @@ TEST(TextFileEncodingTest, TheMarkChoosesTheEncodingAndANulEndsTheText)
         {"no mark is Latin-1", QByteArray("Caf\xE9"), QStringLiteral("Caf\u00e9")},
         {"UTF-8 without mark stays bytes", QByteArray("\xC3\xA9"), QStringLiteral("\u00c3\u00a9")},
         {"NUL ends the text", QByteArray("ab\0cd", 5), QStringLiteral("ab")},
-        {"odd UTF-16 length drops the half character", QByteArray("\xFF\xFE" "a\0b", 5), QStringLiteral("a")},
+        {"odd UTF-16 length drops the half character",
+         QByteArray("\xFF\xFE"
+                    "a\0b",
+                    5),
+         QStringLiteral("a")},
         {"mark only", QByteArray("\xFF\xFE"), QString()},
         {"empty", QByteArray(), QString()},
     };

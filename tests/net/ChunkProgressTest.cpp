@@ -1,12 +1,11 @@
 // Cutting blocks of any size into the 16 KiB chunks progress is reported for.
-#include <gtest/gtest.h>
+#include "net/ChunkProgress.h"
 
 #include <QList>
-
 #include <initializer_list>
 #include <memory>
 
-#include "net/ChunkProgress.h"
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -1,7 +1,6 @@
 // varnelo-cli fetch against a running varnelo-demo-site, both as separate programs.
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <memory>
 
 #include "DemoSiteFixture.h"
@@ -42,12 +41,13 @@ TEST_F(CliFetch, FileAndTextArriveExactly)
     EXPECT_EQ(file.ExitCode, 0) << file.Err.toStdString();
     EXPECT_TRUE(TestSupport::ReadFile(out) == DemoBytes(0, 123457));
 
-    const TProgramRun text = Fetch({FBaseUrl + QStringLiteral("/text/utf8"), QStringLiteral("--charset"), QStringLiteral("utf8")});
+    const TProgramRun text =
+        Fetch({FBaseUrl + QStringLiteral("/text/utf8"), QStringLiteral("--charset"), QStringLiteral("utf8")});
     EXPECT_EQ(text.ExitCode, 0) << text.Err.toStdString();
     EXPECT_EQ(text.Out, DemoSampleText(false).toUtf8());
 
-    const TProgramRun post = Fetch({FBaseUrl + QStringLiteral("/echo"), QStringLiteral("--post"), QStringLiteral("a=b c"),
-                             QStringLiteral("--post"), QStringLiteral("x=&")});
+    const TProgramRun post = Fetch({FBaseUrl + QStringLiteral("/echo"), QStringLiteral("--post"),
+                                    QStringLiteral("a=b c"), QStringLiteral("--post"), QStringLiteral("x=&")});
     EXPECT_EQ(post.ExitCode, 0) << post.Err.toStdString();
     EXPECT_EQ(post.Out, QByteArray("a=b+c&x=%26"));
 }
@@ -77,8 +77,12 @@ TEST_F(CliFetch, FailuresExitNonZeroWithAReason)
     QTemporaryDir dir;
     const TRow rows[] = {
         {{FBaseUrl + QStringLiteral("/no/such/page")}, 1, "404"},
-        {{FBaseUrl + QStringLiteral("/bytes/1000?fault=500"), QStringLiteral("-o"), dir.filePath(QStringLiteral("x"))}, 1, "500"},
-        {{FBaseUrl + QStringLiteral("/bytes/1000?fault=reset"), QStringLiteral("-o"), dir.filePath(QStringLiteral("y"))}, 1,
+        {{FBaseUrl + QStringLiteral("/bytes/1000?fault=500"), QStringLiteral("-o"), dir.filePath(QStringLiteral("x"))},
+         1,
+         "500"},
+        {{FBaseUrl + QStringLiteral("/bytes/1000?fault=reset"), QStringLiteral("-o"),
+          dir.filePath(QStringLiteral("y"))},
+         1,
          "fetch failed"},
         {{FBaseUrl}, 1, "No host"}, // no "/" after the host
         {{}, 2, "missing URL"},

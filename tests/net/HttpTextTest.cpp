@@ -47,7 +47,8 @@ TEST(ParseRequestURL, SplitsSchemeHostAndPath)
         QString Path;
     };
     const TRow rows[] = {
-        {QStringLiteral("http://example.com/a/b?x=1"), false, QStringLiteral("example.com"), QStringLiteral("/a/b?x=1")},
+        {QStringLiteral("http://example.com/a/b?x=1"), false, QStringLiteral("example.com"),
+         QStringLiteral("/a/b?x=1")},
         {QStringLiteral("HTTPS://Example.com/"), true, QStringLiteral("Example.com"), QStringLiteral("/")},
         {QStringLiteral("http://127.0.0.1:8080/x"), false, QStringLiteral("127.0.0.1:8080"), QStringLiteral("/x")},
         {QStringLiteral("http://example.com"), false, QString(), QString()},
@@ -116,8 +117,8 @@ TEST(SingleDownloader, SetPostValuesEncodesValuesOnly)
 {
     TSingleDownloader sd;
     sd.ContentType = QStringLiteral("X-Kept: 1");
-    sd.SetPostValues(TNameValueList({QStringLiteral("q=a b&c"), QStringLiteral("l\u00E4nge=\u00E4"),
-                                     QStringLiteral("empty=")}));
+    sd.SetPostValues(
+        TNameValueList({QStringLiteral("q=a b&c"), QStringLiteral("l\u00E4nge=\u00E4"), QStringLiteral("empty=")}));
     EXPECT_EQ(sd.PostQuery, QStringLiteral("q=a+b%26c&l\u00E4nge=%E4&empty="));
     EXPECT_EQ(sd.ContentType, QStringLiteral("X-Kept: 1"));
 }

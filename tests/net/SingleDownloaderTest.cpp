@@ -1,9 +1,10 @@
 // TSingleDownloader against the demo site over loopback.
+#include "net/SingleDownloader.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -13,7 +14,6 @@
 #include "TestSupport.h"
 #include "common/NameValueList.h"
 #include "common/TextFunctions.h"
-#include "net/SingleDownloader.h"
 
 using TestSupport::DemoSite;
 using TestSupport::DemoSiteUrl;

@@ -1,6 +1,5 @@
 // HTTPS: the server's certificate is verified, so a certificate nobody vouches for fails.
 #include <QTemporaryDir>
-
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -21,13 +20,14 @@ TEST(SingleDownloaderTls, RefusesAnUntrustedCertificate)
     const TestSupport::TProgramRun openssl = TestSupport::RunProcess(
         QStringLiteral("openssl"),
         {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-         QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"),
-         QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+         QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+         QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
     ASSERT_EQ(openssl.ExitCode, 0) << openssl.Err.toStdString();
 
     httplib::SSLServer server(cert.toLocal8Bit().constData(), key.toLocal8Bit().constData());
     ASSERT_TRUE(server.is_valid());
-    server.Get("/secret", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    server.Get("/secret",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
     const int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread listener([&] { server.listen_after_bind(); });
@@ -55,6 +55,7 @@ TEST(SingleDownloaderTls, RefusesAnUntrustedCertificate)
     EXPECT_EQ(done, 0);
     EXPECT_EQ(sd.LastError().Kind, ETransferError::Tls) << sd.LastError().Text.toStdString();
     std::lock_guard guard(lock);
-    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+        << log.join(u'\n').toStdString();
 }
 } // namespace

@@ -76,8 +76,8 @@ TEST_F(TransferFaults, EndAsFailuresWithTheirReasons)
             ASSERT_TRUE(WaitUntil([&] { return errors + done > 0; })) << name;
             EXPECT_EQ(errors, 1) << name;
             EXPECT_EQ(sd.LastError().Kind, row.Reason) << name << ": " << sd.LastError().Text.toStdString();
-            EXPECT_TRUE(sd.LastError().Text.contains(QLatin1String(row.InText))) << name << ": "
-                                                                                << sd.LastError().Text.toStdString();
+            EXPECT_TRUE(sd.LastError().Text.contains(QLatin1String(row.InText)))
+                << name << ": " << sd.LastError().Text.toStdString();
             EXPECT_EQ(ReadFile(target), QByteArray("what was there")) << name;
         }
     }

@@ -1,10 +1,9 @@
 #include "search/BrimTpl.h"
 
-#include <gtest/gtest.h>
-
 #include <QRegularExpression>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 
@@ -39,11 +38,11 @@ void RecordWorkedExample(TBrimTpl& tpl)
     }
 }
 
-const QString KWorkedTemplate = QStringLiteral(
-    "<p>Results for {SC_KEY}</p>\n"
-    "<!-- begin block youtube -->\n"
-    "<a href='xmd:ACTION=Play&PID={ID}&ID={YT_ID}'>{YT_TITLE}</a> {RUN_TIME}\n"
-    "<!-- end block youtube -->\n");
+const QString KWorkedTemplate =
+    QStringLiteral("<p>Results for {SC_KEY}</p>\n"
+                   "<!-- begin block youtube -->\n"
+                   "<a href='xmd:ACTION=Play&PID={ID}&ID={YT_ID}'>{YT_TITLE}</a> {RUN_TIME}\n"
+                   "<!-- end block youtube -->\n");
 } // namespace
 
 TEST(BrimTpl, WorkedExampleComesOutByteForByte)
@@ -75,12 +74,13 @@ TEST(BrimTpl, BlockWithoutInstancesLeavesOnlyItsSurroundings)
 
 TEST(BrimTpl, NestedBlocksRepeatWithinEachOuterInstance)
 {
-    const QString tplText = QStringLiteral(
-        "<!-- begin block cat -->{NAME}:<!-- begin block song -->[{TITLE}]<!-- end block song -->"
-        "<!-- end block cat -->");
+    const QString tplText =
+        QStringLiteral("<!-- begin block cat -->{NAME}:<!-- begin block song -->[{TITLE}]<!-- end block song -->"
+                       "<!-- end block cat -->");
     const auto record = [](TBrimTpl& t) {
-        const QList<QPair<QString, QStringList>> cats = {{QStringLiteral("A"), {QStringLiteral("x"), QStringLiteral("y")}},
-                                                         {QStringLiteral("B"), {QStringLiteral("z")}}};
+        const QList<QPair<QString, QStringList>> cats = {
+            {QStringLiteral("A"), {QStringLiteral("x"), QStringLiteral("y")}},
+            {QStringLiteral("B"), {QStringLiteral("z")}}};
         for (const auto& [name, titles] : cats) {
             t.BeginBlock(QStringLiteral("cat"));
             t.SetVar(QStringLiteral("NAME"), name);
@@ -126,16 +126,14 @@ TEST(BrimTpl, MarkersAndValues)
         {"variable name in any case", QStringLiteral("{Yt_Title}|{yt_title}"), setVar("YT_TITLE", "T"),
          QStringLiteral("T|T\r\n")},
         {"escaped apostrophe", QStringLiteral("{V}"), setVar("V", "it\\'s"), QStringLiteral("it's\r\n")},
-        {"first value wins",
-         QStringLiteral("{V}"),
+        {"first value wins", QStringLiteral("{V}"),
          [](TBrimTpl& t) {
              t.SetVar(QStringLiteral("V"), QStringLiteral("first"));
              t.SetVar(QStringLiteral("v"), QStringLiteral("second"));
          },
          QStringLiteral("first\r\n")},
         {"unknown variable is empty", QStringLiteral("[{NOTHING}]"), setVar("V", "x"), QStringLiteral("[]\r\n")},
-        {"block markers in any case",
-         QStringLiteral("<!-- BEGIN Block YouTube -->{V}<!-- End BLOCK x -->"),
+        {"block markers in any case", QStringLiteral("<!-- BEGIN Block YouTube -->{V}<!-- End BLOCK x -->"),
          [](TBrimTpl& t) {
              for (const char* v : {"1", "2"}) {
                  t.BeginBlock(QStringLiteral("youtube"));
@@ -231,7 +229,8 @@ TEST(BrimTpl, BrokenTemplatesAreRejected)
         bool ok;
     } cases[] = {
         {"ten levels", tenDeep, true},
-        {"eleven levels", QStringLiteral("<!-- begin block x -->") + tenDeep + QStringLiteral("<!-- end block x -->"), false},
+        {"eleven levels", QStringLiteral("<!-- begin block x -->") + tenDeep + QStringLiteral("<!-- end block x -->"),
+         false},
         {"end without begin", QStringLiteral("a\n<!-- end block a -->"), false},
         {"begin not closed", QStringLiteral("<!-- begin block a -->\n{V}"), false},
         {"closed, then one end too many",

@@ -1,10 +1,11 @@
 // The scraping, the pages and varnelo-cli against the demo site's own pages and patterns.
-#include <gtest/gtest.h>
+#include "DemoSearch.h"
 
 #include <QDir>
 #include <QRegularExpression>
 
-#include "DemoSearch.h"
+#include <gtest/gtest.h>
+
 #include "DemoSite.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
@@ -17,8 +18,8 @@ namespace
 {
 TResultPatterns ResultPatternsOf(const TNameValueList& info)
 {
-    return {info.Values(QStringLiteral("Pattern.entry")),    info.Values(QStringLiteral("Pattern.id")),
-            info.Values(QStringLiteral("Pattern.title")),    info.Values(QStringLiteral("Pattern.duration")),
+    return {info.Values(QStringLiteral("Pattern.entry")),       info.Values(QStringLiteral("Pattern.id")),
+            info.Values(QStringLiteral("Pattern.title")),       info.Values(QStringLiteral("Pattern.duration")),
             info.Values(QStringLiteral("Pattern.popularity2")), info.Values(QStringLiteral("Pattern.pages"))};
 }
 
@@ -44,8 +45,8 @@ TEST(DemoSearch, ResultPagesScrapeIntoTenEntriesAndAPager)
     for (int page = 1; page <= 3; ++page) {
         TNameValueList list;
         QString error;
-        ASSERT_TRUE(ScrapeResultPage(DemoResultPage(QStringLiteral("summer rain"), page), ResultPatternsOf(info), list,
-                                     error))
+        ASSERT_TRUE(
+            ScrapeResultPage(DemoResultPage(QStringLiteral("summer rain"), page), ResultPatternsOf(info), list, error))
             << error.toStdString();
         const int first = (page - 1) * KDemoResultsPerPage;
         const int count = std::min<int>(KDemoResultsPerPage, results.size() - first);
@@ -53,7 +54,8 @@ TEST(DemoSearch, ResultPagesScrapeIntoTenEntriesAndAPager)
             const TDemoResult& r = results[first + j];
             const QString n = QString::number(j);
             EXPECT_EQ(list.Values(QStringLiteral("ID") + n), r.Id) << "page " << page << " entry " << j;
-            EXPECT_EQ(list.Values(QStringLiteral("TITLE") + n), ListedTitle(r.Title)) << "page " << page << " entry " << j;
+            EXPECT_EQ(list.Values(QStringLiteral("TITLE") + n), ListedTitle(r.Title))
+                << "page " << page << " entry " << j;
             EXPECT_EQ(GetRuntimeLong(list.Values(QStringLiteral("DURATION") + n)), QString::number(r.Duration));
             const QString popularity = list.Values(QStringLiteral("POPULARITY") + n);
             if (r.Views < 0)
@@ -136,7 +138,8 @@ TEST_F(DemoSearchCli, SearchListsTwoPagesAndWritesThePage)
         for (int j = 0; j < KDemoResultsPerPage; ++j) {
             const TDemoResult& r = results[(page - 1) * KDemoResultsPerPage + j];
             EXPECT_TRUE(written.contains(u'>' + HtmlEscape(r.Title) + QStringLiteral("</a>"))) << r.Title.toStdString();
-            EXPECT_TRUE(written.contains(QStringLiteral("xmd:ACTION=Download&amp;ID=%1&amp;PID=%2&amp;").arg(r.Id).arg(j)));
+            EXPECT_TRUE(
+                written.contains(QStringLiteral("xmd:ACTION=Download&amp;ID=%1&amp;PID=%2&amp;").arg(r.Id).arg(j)));
         }
         EXPECT_EQ(written.count(QStringLiteral("class=\"entry ")), KDemoResultsPerPage);
     }
@@ -147,7 +150,8 @@ TEST_F(DemoSearchCli, CategoriesAndKeywords)
 {
     const QString dir = TestSupport::ResetDataFolders();
     QString out;
-    ASSERT_EQ(RunCli({QStringLiteral("categories"), QStringLiteral("--html"), dir + QStringLiteral("/c.html")}, out), 0);
+    ASSERT_EQ(RunCli({QStringLiteral("categories"), QStringLiteral("--html"), dir + QStringLiteral("/c.html")}, out),
+              0);
     EXPECT_TRUE(out.contains(QStringLiteral("1\tRock & Metal\t") + FSite.BaseUrl() + QStringLiteral("/charts?cat=1")));
     const QString overview = QString::fromUtf8(TestSupport::ReadFile(dir + QStringLiteral("/c.html")));
     EXPECT_LT(overview.indexOf(QStringLiteral("Electronic")), overview.indexOf(QStringLiteral("More &amp; Other")));
@@ -176,9 +180,10 @@ TEST(CategoriesCli, CountIsCappedAsForThePages)
     } rows[] = {{"3", 3}, {"10001", 10000}, {"2147483647", 10000}, {"99999999999", 0}, {"-4", 0}, {"x", 0}};
     for (const auto& row : rows) {
         const TestSupport::TProgramRun run = TestSupport::RunProgram(
-            QStringLiteral("varnelo-cli"), {QStringLiteral("--set"), QStringLiteral("categories_count=") + QString::fromLatin1(row.Count),
-                                            QStringLiteral("--set"), QStringLiteral("c_0_name=Rock/Metal"),
-                                            QStringLiteral("--set"), QStringLiteral("c_0_url=http://h/0"), QStringLiteral("categories")});
+            QStringLiteral("varnelo-cli"),
+            {QStringLiteral("--set"), QStringLiteral("categories_count=") + QString::fromLatin1(row.Count),
+             QStringLiteral("--set"), QStringLiteral("c_0_name=Rock/Metal"), QStringLiteral("--set"),
+             QStringLiteral("c_0_url=http://h/0"), QStringLiteral("categories")});
         EXPECT_EQ(run.ExitCode, 0) << row.Count << ": " << run.Err.toStdString();
         EXPECT_EQ(run.Out.count('\n'), row.Lines) << row.Count;
         if (row.Lines > 0)
@@ -205,23 +210,25 @@ TEST(DemoSearch, ServiceInformationSurvivesTheConstantFileAndModifyLines)
     ASSERT_EQ(modify.size(), info.Count());
     for (int i = 0; i < info.Count(); ++i) {
         const QString name = info.Names(i);
-        EXPECT_EQ(constFile.ReadString(QStringLiteral("setting"), name, QStringLiteral("<missing>")), info.ValueFromIndex(i))
+        EXPECT_EQ(constFile.ReadString(QStringLiteral("setting"), name, QStringLiteral("<missing>")),
+                  info.ValueFromIndex(i))
             << name.toStdString();
         EXPECT_EQ(modify[i], QStringLiteral("__MODIFY__.") + info[i]);
     }
-    for (const char* key : {"SearchKeyURL", "DownloadURL", "Pattern.entry", "Pattern.id", "Pattern.title",
-                            "Pattern.duration", "Pattern.popularity2", "Pattern.pages", "categories_count",
-                            "c_pattern_entry", "c_pattern_title", "c_pattern_artist", "c_pages", "c_pagetitle",
-                            "WatchPattern", "WatchPattern2", "FLVSplitStr", "FLVNeedDecode", "FLVGetVideoURI", "WatchURL",
-                            "GetInfoURL", "GetMethod", "FLVURLFormat"})
+    for (const char* key :
+         {"SearchKeyURL",     "DownloadURL",         "Pattern.entry", "Pattern.id",       "Pattern.title",
+          "Pattern.duration", "Pattern.popularity2", "Pattern.pages", "categories_count", "c_pattern_entry",
+          "c_pattern_title",  "c_pattern_artist",    "c_pages",       "c_pagetitle",      "WatchPattern",
+          "WatchPattern2",    "FLVSplitStr",         "FLVNeedDecode", "FLVGetVideoURI",   "WatchURL",
+          "GetInfoURL",       "GetMethod",           "FLVURLFormat"})
         EXPECT_GE(info.IndexOfName(QString::fromUtf8(key)), 0) << key;
 }
 
 TEST(DemoSearch, ProgramPrintsTheModifyLines)
 {
-    const TestSupport::TProgramRun run = TestSupport::RunProgram(
-        QStringLiteral("varnelo-demo-site"), {QStringLiteral("--port"), QStringLiteral("4321"), QStringLiteral("--service-info")});
+    const TestSupport::TProgramRun run =
+        TestSupport::RunProgram(QStringLiteral("varnelo-demo-site"),
+                                {QStringLiteral("--port"), QStringLiteral("4321"), QStringLiteral("--service-info")});
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(QString::fromUtf8(run.Out),
-              DemoServiceInfoModifyLines(QStringLiteral("http://127.0.0.1:4321")));
+    EXPECT_EQ(QString::fromUtf8(run.Out), DemoServiceInfoModifyLines(QStringLiteral("http://127.0.0.1:4321")));
 }

@@ -1,9 +1,5 @@
 // Pages built from hostile site data, loaded into a real browser engine: no script of the
 // data runs and the only links are the program's own.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +7,9 @@
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "DemoSearch.h"
 #include "TestSupport.h"
@@ -126,7 +125,8 @@ protected:
             EXPECT_EQ(script.toString(), appPath + QStringLiteral("res/page/page.js")) << name;
         for (const QJsonValue href : page.value(QStringLiteral("hrefs")).toArray()) {
             const QString link = href.toString();
-            EXPECT_TRUE(link.startsWith(QStringLiteral("xmd:")) || link == appPath + QStringLiteral("res/page/style.css"))
+            EXPECT_TRUE(link.startsWith(QStringLiteral("xmd:")) ||
+                        link == appPath + QStringLiteral("res/page/style.css"))
                 << name << ": " << link.toStdString();
         }
         for (const QJsonValue src : page.value(QStringLiteral("srcs")).toArray())
@@ -151,12 +151,14 @@ TNameValueList LinkParams(const QString& link)
 TEST_F(HostilePage, ResultPageRunsNoScriptAndLinksOnlyToTheProgram)
 {
     const TNameValueList info = DemoServiceInfo(QStringLiteral("http://127.0.0.1:1"));
-    const TResultPatterns patterns{info.Values(QStringLiteral("Pattern.entry")), info.Values(QStringLiteral("Pattern.id")),
-                                   info.Values(QStringLiteral("Pattern.title")), info.Values(QStringLiteral("Pattern.duration")),
-                                   info.Values(QStringLiteral("Pattern.popularity2")), info.Values(QStringLiteral("Pattern.pages"))};
+    const TResultPatterns patterns{
+        info.Values(QStringLiteral("Pattern.entry")),       info.Values(QStringLiteral("Pattern.id")),
+        info.Values(QStringLiteral("Pattern.title")),       info.Values(QStringLiteral("Pattern.duration")),
+        info.Values(QStringLiteral("Pattern.popularity2")), info.Values(QStringLiteral("Pattern.pages"))};
     TNameValueList list({QStringLiteral("SearchKey=<script>window.__pwned = 'key'</script>\"'")});
     QString error;
-    ASSERT_TRUE(ScrapeResultPage(DemoResultPage(QStringLiteral("hostile"), 1), patterns, list, error)) << error.toStdString();
+    ASSERT_TRUE(ScrapeResultPage(DemoResultPage(QStringLiteral("hostile"), 1), patterns, list, error))
+        << error.toStdString();
     const TPageBuild build = MakeResultHtml(list, 1, TemplateFilePath(QStringLiteral("res\\result_en.html")));
     ASSERT_TRUE(build.Ok) << build.Error.toStdString();
     const int count = list.Values(QStringLiteral("VCOUNT")).toInt();
@@ -209,7 +211,8 @@ TEST_F(HostilePage, ResultPageRunsNoScriptAndLinksOnlyToTheProgram)
 
 TEST_F(HostilePage, CategoryAndKeywordPagesShowHostileNamesAsText)
 {
-    const QString hostile = QStringLiteral("<img src=x onerror=\"window.__pwned = 1\"><script>window.__pwned = 2</script>");
+    const QString hostile =
+        QStringLiteral("<img src=x onerror=\"window.__pwned = 1\"><script>window.__pwned = 2</script>");
     TNameValueList list({QStringLiteral("categories_count=2"), QStringLiteral("0_name=") + hostile,
                          QStringLiteral("1_name=More/Other"), QStringLiteral("KEYWORD_0=") + hostile,
                          QStringLiteral("KEYWORD_1=x\"&ACTION=Download&ID=evil"), QStringLiteral("KEYWORD_COUNT=2")});
@@ -218,8 +221,10 @@ TEST_F(HostilePage, CategoryAndKeywordPagesShowHostileNamesAsText)
     ASSERT_TRUE(overview.Ok) << overview.Error.toStdString();
     QJsonObject page = LoadAndInspect(overview.Html);
     ExpectOnlyOwnContent(page, "category overview");
-    EXPECT_TRUE(page.value(QStringLiteral("titles")).toArray().contains(
-        QStringLiteral("<img src=x onerror=\"window.__pwned = 1\"><script>window.__pwned = 2< & script>")));
+    EXPECT_TRUE(page.value(QStringLiteral("titles"))
+                    .toArray()
+                    .contains(QStringLiteral(
+                        "<img src=x onerror=\"window.__pwned = 1\"><script>window.__pwned = 2< & script>")));
 
     const TPageBuild keywords = MakeKeywordListHtml(list, TKeywordPageInfo{0, 1, 3, QStringLiteral("<b onclick=x>")},
                                                     TemplateFilePath(QStringLiteral("res\\keywordlist_en.html")));

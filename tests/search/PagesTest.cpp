@@ -1,11 +1,10 @@
-#include "search/uCenterViewPages.h"
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 #include "TestSupport.h"
 #include "common/NameValueList.h"
+#include "search/uCenterViewPages.h"
 
 namespace
 {
@@ -40,16 +39,18 @@ TEST(ResultPage, ShownAndSkippedEntries)
         const char* vcount;
     } cases[] = {
         {"entry without duration is skipped but counted",
-         {"ID0=a", "TITLE0=A", "DURATION0=1:00", "ID1=b", "TITLE1=B", "DURATION1=1:00", "ID2=c", "TITLE2=C",
-          "ID3=d", "TITLE3=D", "DURATION3=1:00", "ID4=e", "TITLE4=E", "DURATION4=1:00"},
+         {"ID0=a", "TITLE0=A", "DURATION0=1:00", "ID1=b", "TITLE1=B", "DURATION1=1:00", "ID2=c", "TITLE2=C", "ID3=d",
+          "TITLE3=D", "DURATION3=1:00", "ID4=e", "TITLE4=E", "DURATION4=1:00"},
          {"0|downloadtab_white|a", "1|downloadtab_gray|b", "3|downloadtab_white|d", "4|downloadtab_gray|e"},
          "5"},
         {"walk ends at the first missing identifier",
          {"ID0=a", "TITLE0=A", "DURATION0=1:00", "TITLE1=B", "DURATION1=1:00", "ID2=c", "TITLE2=C", "DURATION2=1:00"},
          {"0|downloadtab_white|a"},
          "1"},
-        {"entry without title is skipped", {"ID0=a", "DURATION0=1:00", "ID1=b", "TITLE1=B", "DURATION1=1:00"},
-         {"1|downloadtab_white|b"}, "2"},
+        {"entry without title is skipped",
+         {"ID0=a", "DURATION0=1:00", "ID1=b", "TITLE1=B", "DURATION1=1:00"},
+         {"1|downloadtab_white|b"},
+         "2"},
         {"empty list", {"SEARCHKEY=x"}, {}, "0"},
     };
     for (const auto& c : cases) {
@@ -82,8 +83,7 @@ TEST(ResultPage, EntryValues)
     });
     const TPageBuild page = MakeResultHtml(list, 1, Fixture("result_vars.html"));
     ASSERT_TRUE(page.Ok) << page.Error.toStdString();
-    EXPECT_EQ(Rows(page.Html, QStringLiteral("KEY=")).value(0).section(u'|', 0, 0),
-              u"piano &amp; &quot;strings&quot;");
+    EXPECT_EQ(Rows(page.Html, QStringLiteral("KEY=")).value(0).section(u'|', 0, 0), u"piano &amp; &quot;strings&quot;");
     const QStringList rows = Rows(page.Html, QStringLiteral("E "));
     ASSERT_EQ(rows.size(), 3);
     const QStringList ordinary = rows[0].split(u'|');
@@ -120,7 +120,9 @@ TEST(ResultPage, PagerMarksTheCurrentPage)
     } cases[] = {
         {"middle page", {"PAGE0=1", "PAGE1=2", "PAGE2=3"}, 2, {"1|1|", "||2", "3|3|"}},
         {"not a number", {"PAGE0=next", "PAGE1=1"}, 1, {"next|next|", "||1"}},
-        {"hostile pager text", {"PAGE0=2\"><a href=x>&PAGE=9"}, 1,
+        {"hostile pager text",
+         {"PAGE0=2\"><a href=x>&PAGE=9"},
+         1,
          {"2&quot;&gt;&lt;a href=x&gt;&amp;PAGE=9|2%22%3E%3Ca+href%3Dx%3E%26PAGE%3D9|"}},
         {"no pager", {}, 1, {}},
     };
@@ -140,11 +142,14 @@ TEST(CategoryPage, MoreAndOtherComesLast)
         QStringList lines;
         QStringList expected;
     } cases[] = {
-        {"named more", {"categories_count=3", "0_name=Pop", "1_name=More/Other", "2_name=Rock/Metal"},
+        {"named more",
+         {"categories_count=3", "0_name=Pop", "1_name=More/Other", "2_name=Rock/Metal"},
          {"0|Pop", "2|Rock &amp; Metal", "1|More &amp; Other"}},
-        {"no more category", {"categories_count=2", "0_name=Pop", "1_name=R%26B+Soul"},
+        {"no more category",
+         {"categories_count=2", "0_name=Pop", "1_name=R%26B+Soul"},
          {"0|Pop", "1|R&amp;B Soul", "0|More &amp; Other"}},
-        {"hostile name", {"categories_count=1", "0_name=<script>alert(1)</script>"},
+        {"hostile name",
+         {"categories_count=1", "0_name=<script>alert(1)</script>"},
          // "/" in a name is shown as " & ".
          {"0|&lt;script&gt;alert(1)&lt; &amp; script&gt;", "0|More &amp; Other"}},
         {"count not a number", {"categories_count=many", "0_name=Pop"}, {"0|More &amp; Other"}},
@@ -155,15 +160,17 @@ TEST(CategoryPage, MoreAndOtherComesLast)
         EXPECT_EQ(Rows(page.Html, QStringLiteral("C ")), c.expected) << c.name;
     }
 
-    const TPageBuild broken = MakeCategoryHtml(ListOf({"categories_count=1", "0_name=50%"}), Fixture("categories_vars.html"));
+    const TPageBuild broken =
+        MakeCategoryHtml(ListOf({"categories_count=1", "0_name=50%"}), Fixture("categories_vars.html"));
     EXPECT_FALSE(broken.Ok);
     EXPECT_FALSE(broken.Error.isEmpty());
 }
 
 TEST(KeywordPage, KeywordsPagerAndTitle)
 {
-    const TNameValueList list = ListOf({"categories_count=2", "0_name=Pop", "1_name=Rock/Metal", "KEYWORD_0=Artist - Song",
-                                        "KEYWORD_1=<img src=x onerror=alert(1)> & Caf\u00e9", "KEYWORD_COUNT=2"});
+    const TNameValueList list =
+        ListOf({"categories_count=2", "0_name=Pop", "1_name=Rock/Metal", "KEYWORD_0=Artist - Song",
+                "KEYWORD_1=<img src=x onerror=alert(1)> & Caf\u00e9", "KEYWORD_COUNT=2"});
     TKeywordPageInfo info;
     info.CategoryID = 1;
     info.CategoryPage = 2;
@@ -202,8 +209,8 @@ TEST(Pages, MissingTemplateStopsTheBuild)
 
 TEST(Pages, InstalledTemplatesCarryTheProgramsLinks)
 {
-    TNameValueList result = ListOf({"SearchKey=piano", "ID0=a1", "TITLE0=Song A", "DURATION0=3:45", "POPULARITY0=40",
-                                    "PAGE0=1", "PAGE1=2"});
+    TNameValueList result = ListOf(
+        {"SearchKey=piano", "ID0=a1", "TITLE0=Song A", "DURATION0=3:45", "POPULARITY0=40", "PAGE0=1", "PAGE1=2"});
     const TPageBuild resultPage = MakeResultHtml(result, 1, TemplateFilePath(QStringLiteral("res\\result_en.html")));
     ASSERT_TRUE(resultPage.Ok) << resultPage.Error.toStdString();
     for (const char* expected : {"xmd:ACTION=Play&amp;ID=a1&amp;PID=0&amp;TITLE=Song+A&amp;LONG=225",

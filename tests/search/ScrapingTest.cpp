@@ -1,11 +1,10 @@
-#include "search/uCenterViewScraping.h"
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 #include "TestSupport.h"
 #include "common/NameValueList.h"
+#include "search/uCenterViewScraping.h"
 
 namespace
 {
@@ -43,14 +42,13 @@ TEST(Scraping, ResultPageEntriesAndPager)
         "<li>id=c3 time=<i>10:00</i>\ntitle: \u0391\u03b8\u03ae\u03bd\u03b1 &quot;live&quot;\n</li>\n"
         "</ul><a class=p>1</a> <a class=p>2</a>\r<a class=p>3</a>");
     EXPECT_EQ(Scrape(page, SimplePatterns()).filter(QRegularExpression(QStringLiteral("^(?!POPULARITY2)"))),
-              (QStringList{
-                  QStringLiteral("ID0=a1"), QStringLiteral("TITLE0=Tom & Jerry 'Live'"),
-                  QStringLiteral("DURATION0=<i>3:45</i>"), QStringLiteral("POPULARITY0=60"),
-                  // Entry 1 yields nothing but keeps its number; the line break of a CR LF
-                  // page is not part of a title.
-                  QStringLiteral("ID2=c3"), QStringLiteral("TITLE2=\u0391\u03b8\u03ae\u03bd\u03b1 \"live\""),
-                  QStringLiteral("DURATION2=<i>10:00</i>"), QStringLiteral("PAGE0=1"), QStringLiteral("PAGE1=2"),
-                  QStringLiteral("PAGE2=3")}));
+              (QStringList{QStringLiteral("ID0=a1"), QStringLiteral("TITLE0=Tom & Jerry 'Live'"),
+                           QStringLiteral("DURATION0=<i>3:45</i>"), QStringLiteral("POPULARITY0=60"),
+                           // Entry 1 yields nothing but keeps its number; the line break of a CR LF
+                           // page is not part of a title.
+                           QStringLiteral("ID2=c3"), QStringLiteral("TITLE2=\u0391\u03b8\u03ae\u03bd\u03b1 \"live\""),
+                           QStringLiteral("DURATION2=<i>10:00</i>"), QStringLiteral("PAGE0=1"),
+                           QStringLiteral("PAGE1=2"), QStringLiteral("PAGE2=3")}));
 }
 
 TEST(Scraping, EntryStopsAtTheFirstMissingPiece)
@@ -63,8 +61,11 @@ TEST(Scraping, EntryStopsAtTheFirstMissingPiece)
     } cases[] = {
         {"no id", QStringLiteral("title: T\ntime=<i>1:00</i> views=5;"), {}},
         {"no title", QStringLiteral("id=x time=<i>1:00</i> views=5;"), {QStringLiteral("ID0=x")}},
-        {"no duration", QStringLiteral("id=x views=5;\ntitle: T"), {QStringLiteral("ID0=x"), QStringLiteral("TITLE0=T")}},
-        {"all four", QStringLiteral("id=x views=1000; time=<i>1:00</i>\ntitle: T"),
+        {"no duration",
+         QStringLiteral("id=x views=5;\ntitle: T"),
+         {QStringLiteral("ID0=x"), QStringLiteral("TITLE0=T")}},
+        {"all four",
+         QStringLiteral("id=x views=1000; time=<i>1:00</i>\ntitle: T"),
          {QStringLiteral("ID0=x"), QStringLiteral("TITLE0=T"), QStringLiteral("DURATION0=<i>1:00</i>"),
           QStringLiteral("POPULARITY0=29")}},
     };
@@ -90,9 +91,9 @@ TEST(Scraping, PopularityFormulaAndLimits)
         const char* views;
         int expected;
     } cases[] = {
-        {"1,234,567", 60}, {"1 000", 29},     {"1000000", 59},    {"2147483647", 92}, {"5000000000", 96},
-        {"0", 10},         {"1", 10},         {"2", 10},          {"1024", 30},       {"2048", 33},
-        {"abc", 10},       {"", 10},          {"-500", 10},       {"12,3 4", 30},
+        {"1,234,567", 60}, {"1 000", 29}, {"1000000", 59}, {"2147483647", 92}, {"5000000000", 96},
+        {"0", 10},         {"1", 10},     {"2", 10},       {"1024", 30},       {"2048", 33},
+        {"abc", 10},       {"", 10},      {"-500", 10},    {"12,3 4", 30},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PopularityFromViewCount(QString::fromUtf8(c.views)), c.expected) << c.views;
@@ -151,9 +152,15 @@ TEST(Scraping, BadPatternsNameThemselves)
         {"empty entry pattern", &TResultPatterns::Entry, "", "Pattern.entry", {QStringLiteral("PAGE0=1")}},
         {"broken entry pattern", &TResultPatterns::Entry, "<li>(", "Pattern.entry", {QStringLiteral("PAGE0=1")}},
         {"broken id pattern", &TResultPatterns::Id, "id=([a-z]", "Pattern.id", {QStringLiteral("PAGE0=1")}},
-        {"broken duration pattern", &TResultPatterns::Duration, "time=(?<", "Pattern.duration",
+        {"broken duration pattern",
+         &TResultPatterns::Duration,
+         "time=(?<",
+         "Pattern.duration",
          {QStringLiteral("ID0=a"), QStringLiteral("TITLE0=T"), QStringLiteral("PAGE0=1")}},
-        {"empty pager pattern", &TResultPatterns::Pages, "", "Pattern.pages",
+        {"empty pager pattern",
+         &TResultPatterns::Pages,
+         "",
+         "Pattern.pages",
          {QStringLiteral("ID0=a"), QStringLiteral("TITLE0=T"), QStringLiteral("DURATION0=<i>1:00</i>"),
           QStringLiteral("POPULARITY0=10"), QStringLiteral("ID1=b")}},
     };
@@ -190,11 +197,11 @@ TEST(Scraping, KeywordPage)
     list.Add(QStringLiteral("keyword_count=6"));
     QString error;
     ASSERT_TRUE(ScrapeKeywordPage(page, patterns, list, error)) << error.toStdString();
-    EXPECT_EQ(list.Lines(), (QStringList{QStringLiteral("categories_count=1"), QStringLiteral("0_name=Pop"),
-                                         QStringLiteral("KEYWORD_0=Rock & Roll - The Band"),
-                                         QStringLiteral("KEYWORD_1=Solo"),
-                                         QStringLiteral("KEYWORD_2=\"Quoted\" - \u30a2\u30fc\u30c6\u30a3\u30b9\u30c8"),
-                                         QStringLiteral("KEYWORD_COUNT=3")}));
+    EXPECT_EQ(list.Lines(),
+              (QStringList{QStringLiteral("categories_count=1"), QStringLiteral("0_name=Pop"),
+                           QStringLiteral("KEYWORD_0=Rock & Roll - The Band"), QStringLiteral("KEYWORD_1=Solo"),
+                           QStringLiteral("KEYWORD_2=\"Quoted\" - \u30a2\u30fc\u30c6\u30a3\u30b9\u30c8"),
+                           QStringLiteral("KEYWORD_COUNT=3")}));
 
     patterns.Artist = QStringLiteral("(");
     EXPECT_FALSE(ScrapeKeywordPage(page, patterns, list, error));

@@ -1,5 +1,3 @@
-#include "search/uMDDef.h"
-
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -8,6 +6,7 @@
 #include "search/uCenterViewPages.h"
 #include "search/uCenterViewScraping.h"
 #include "search/uCenterViewSearch.h"
+#include "search/uMDDef.h"
 
 namespace
 {
@@ -37,8 +36,13 @@ TEST(ServiceInfo, GetMDInfo)
         QStringList mdInfo;
     } cases[] = {
         {"nothing arrived yet", {"DownloadURL=http://d/"}, false, {}},
-        {"download address missing", {"SearchKeyURL=http://s/?q="}, true, {"SearchKeyURL=http://s/?q=", "DownloadURL="}},
-        {"both", {"searchkeyurl=http://s/?q=", "DownloadURL=http://d/w?v="}, true,
+        {"download address missing",
+         {"SearchKeyURL=http://s/?q="},
+         true,
+         {"SearchKeyURL=http://s/?q=", "DownloadURL="}},
+        {"both",
+         {"searchkeyurl=http://s/?q=", "DownloadURL=http://d/w?v="},
+         true,
          {"SearchKeyURL=http://s/?q=", "DownloadURL=http://d/w?v="}},
     };
     for (const auto& c : cases) {
@@ -57,7 +61,8 @@ TEST(ServiceInfo, GetMDInfo)
 
 TEST(ServiceInfo, SearchRequestAddress)
 {
-    TNameValueList mdInfo({QStringLiteral("SearchKeyURL=http://s/results?q="), QStringLiteral("DownloadURL=http://d/")});
+    TNameValueList mdInfo(
+        {QStringLiteral("SearchKeyURL=http://s/results?q="), QStringLiteral("DownloadURL=http://d/")});
     const struct
     {
         const char* keyword;
@@ -78,8 +83,8 @@ TEST(ServiceInfo, SearchRequestAddress)
 
 TEST(ServiceInfo, ValuesAreReadWhenNeeded)
 {
-    TServiceInfoLayer layer({"FLVNeedDecode=abc", "GetMethod=2", "WatchURL=http://w/", "c_pages=3",
-                             "c_pagetitle=: Top", "Pattern.title=first"});
+    TServiceInfoLayer layer({"FLVNeedDecode=abc", "GetMethod=2", "WatchURL=http://w/", "c_pages=3", "c_pagetitle=: Top",
+                             "Pattern.title=first"});
     TResolverServiceInfo resolver = TResolverServiceInfo::FromSettings();
     EXPECT_FALSE(resolver.NeedURLDecode);
     EXPECT_EQ(resolver.Method, 2);

@@ -1,6 +1,6 @@
-#include "TestMainCommon.h"
-
 #include <QApplication>
+
+#include "TestMainCommon.h"
 
 int main(int argc, char** argv)
 {

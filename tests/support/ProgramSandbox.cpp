@@ -1,11 +1,10 @@
 #include "ProgramSandbox.h"
 
-#include <future>
-#include <iostream>
-
 #include <QDir>
 #include <QFile>
 #include <QUuid>
+#include <future>
+#include <iostream>
 
 #include "ProgramRun.h"
 #include "TestSupport.h"
@@ -22,9 +21,11 @@ TProgramSandbox::TProgramSandbox(const QByteArray& extraConstLines)
 {
     for (const char* folder : KFolders)
         QDir().mkpath(FRoot.path() + u'/' + QLatin1String(folder));
-    QFile::setPermissions(FRoot.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray constDat = "[setting]\nApp.Name=Varnelo\nApp.ID=777\nApp.ConfigPath=vtest\nApp.GUID=" +
-                                FGuid.toUtf8() + "\n" + extraConstLines;
+    QFile::setPermissions(FRoot.path() + QStringLiteral("/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray constDat =
+        "[setting]\nApp.Name=Varnelo\nApp.ID=777\nApp.ConfigPath=vtest\nApp.GUID=" + FGuid.toUtf8() + "\n" +
+        extraConstLines;
     TestSupport::WriteFile(FRoot.path() + QStringLiteral("/program/const.dat"), constDat);
 }
 

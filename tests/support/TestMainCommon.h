@@ -1,12 +1,12 @@
 #pragma once
 
-#include "TestSupport.h"
-
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 
 // Runs the tests from inside the event loop, so that queued hand-overs from worker
 // threads are delivered, and drains deferred deletes at the end.

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <memory>
 
 void PrintTo(const QString& text, std::ostream* os)

@@ -2,11 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 // gtest prints QStrings and QByteArrays readably.
 void PrintTo(const QString& text, std::ostream* os);

@@ -16,12 +16,12 @@ TEST(Pcre2Regex, MatchGivesGroupOneOfTheFirstMatch)
     } rows[] = {
         {"id=(\\w+)", "x id=abc id=def", true, "abc"},
         {"id=(\\w+)", "nothing here", false, ""},
-        {"a(b)?c", "ac", true, ""},               // group not taking part
-        {"abc", "xabcx", true, ""},                // no group 1 at all
+        {"a(b)?c", "ac", true, ""}, // group not taking part
+        {"abc", "xabcx", true, ""}, // no group 1 at all
         {"swfHTML(.*)embed>\";", "<swfHTML k=v embed>\";", true, " k=v "},
-        {"(.)", "\xC3\xA9x", true, "\xC3\xA9"},      // UTF mode: one character, not one byte
+        {"(.)", "\xC3\xA9x", true, "\xC3\xA9"}, // UTF mode: one character, not one byte
         {"n(.)m", "n\xE2\x82\xACm", true, "\xE2\x82\xAC"},
-        {"A(b)", "ab", false, ""},                 // case matters by default
+        {"A(b)", "ab", false, ""}, // case matters by default
     };
     for (const auto& row : rows) {
         const TPcre2Regex re(QString::fromUtf8(row.pattern));
@@ -38,8 +38,7 @@ TEST(Pcre2Regex, ExtraOptionsAreAdded)
 {
     EXPECT_TRUE(TPcre2Regex(QStringLiteral("A(b)"), PCRE2_CASELESS).Match(QStringLiteral("ab")));
     EXPECT_FALSE(TPcre2Regex(QStringLiteral("a.b")).Match(QStringLiteral("a\nb")));
-    EXPECT_EQ(TPcre2Regex(QStringLiteral("a(.)b"), PCRE2_DOTALL).Match(QStringLiteral("a\nb")),
-              QStringLiteral("\n"));
+    EXPECT_EQ(TPcre2Regex(QStringLiteral("a(.)b"), PCRE2_DOTALL).Match(QStringLiteral("a\nb")), QStringLiteral("\n"));
 }
 
 TEST(Pcre2Regex, BadPatternNamesItselfAndMatchesNothing)
@@ -66,8 +65,7 @@ TEST(Pcre2Regex, MatchAllStepsOverEmptyMatches)
         {"(\\d)", "", {}},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(TPcre2Regex(QString::fromUtf8(row.pattern)).MatchAll(QString::fromUtf8(row.subject)),
-                  row.groups)
+        EXPECT_EQ(TPcre2Regex(QString::fromUtf8(row.pattern)).MatchAll(QString::fromUtf8(row.subject)), row.groups)
             << row.pattern << " on " << row.subject;
 }
 

@@ -72,8 +72,10 @@ TEST(ResolveCommand, FailuresExitNonZeroWithAReason)
         int exitCode;
         const char* message;
     } rows[] = {
-        {"unknown video", SetArgs(DemoResolverSettings(site.BaseUrl(), 1)) << "resolve" << "nosuchvideo", 1,
-         "the answer holds no token"},
+        {"unknown video",
+         SetArgs(DemoResolverSettings(site.BaseUrl(), 1)) << "resolve"
+                                                          << "nosuchvideo",
+         1, "the answer holds no token"},
         {"no map", SetArgs(noMap) << "resolve" << local.Songs().front().Id, 1, "the watch page holds no stream map"},
         {"no service information", {"resolve", "x"}, 1, "no service information"},
         {"no identifier", {"resolve"}, 2, "one video identifier"},

@@ -1,6 +1,7 @@
 // TYoutubeFLVGet against the demo site over loopback.
-#include <QTemporaryDir>
+#include "video/YoutubeFLVGet.h"
 
+#include <QTemporaryDir>
 #include <memory>
 
 #include "DemoSiteFixture.h"
@@ -8,7 +9,6 @@
 #include "TestSupport.h"
 #include "common/NameValueList.h"
 #include "net/SingleDownloader.h"
-#include "video/YoutubeFLVGet.h"
 
 using TestSupport::DemoSite;
 using TestSupport::ProcessEventsFor;
@@ -40,15 +40,14 @@ struct TRecorder
 
     void Attach(TYoutubeFLVGet& flv)
     {
-        flv.OnURIGot = [this](const QString& url, int fmt) { Events.append(QStringLiteral("got %1 %2").arg(url).arg(fmt)); };
+        flv.OnURIGot = [this](const QString& url, int fmt) {
+            Events.append(QStringLiteral("got %1 %2").arg(url).arg(fmt));
+        };
         flv.OnBadResponse = [this](const QString& msg) { Events.append(QStringLiteral("bad ") + msg); };
         flv.OnResolveFailed = [this](const QString& reason) { Events.append(QStringLiteral("failed ") + reason); };
         flv.OnBeforeGet = [this](TYoutubeFLVGet*) { ++BeforeGet; };
     }
-    bool Ended() const
-    {
-        return !Events.isEmpty() && !Events.last().startsWith(QStringLiteral("bad "));
-    }
+    bool Ended() const { return !Events.isEmpty() && !Events.last().startsWith(QStringLiteral("bad ")); }
 };
 
 // A resolver set up as the configuration handler does, for the given method.
@@ -96,11 +95,23 @@ TEST_F(YoutubeFLVGetTest, MethodsMapsAndFallbacks)
     } rows[] = {
         {"video information", 0, "", "", {"got " + got}, 0, 1, id},
         {"watch page key list", 1, "", "", {"got " + got}, 1, 0, id},
-        {"no token on the watch page: bad response, then the fallback", 1, "token=none", "",
-         {"bad video_id=" + id + "\n", "got " + got}, 1, 1, id},
+        {"no token on the watch page: bad response, then the fallback",
+         1,
+         "token=none",
+         "",
+         {"bad video_id=" + id + "\n", "got " + got},
+         1,
+         1,
+         id},
         {"watch page fails: the fallback without bad response", 1, "fault=404", "", {"got " + got}, 1, 1, id},
-        {"no token anywhere: two bad responses", 1, "token=none", "reply=notoken",
-         {"bad video_id=", "bad status=fail\nerrorcode=150\n"}, 1, 1, id},
+        {"no token anywhere: two bad responses",
+         1,
+         "token=none",
+         "reply=notoken",
+         {"bad video_id=", "bad status=fail\nerrorcode=150\n"},
+         1,
+         1,
+         id},
         {"both requests fail", 1, "fault=500", "fault=404", {"failed "}, 1, 1, id},
         {"unknown identifier", 1, "", "", {"bad ", "bad status=fail\n"}, 1, 1, QStringLiteral("nosuchvideo")},
         {"video information without token", 0, "", "reply=notoken", {"bad status=fail\n"}, 0, 1, id},
@@ -108,12 +119,32 @@ TEST_F(YoutubeFLVGetTest, MethodsMapsAndFallbacks)
         {"parameter text, all maps: fmt_stream_map wins", 2, "", "", {"got " + flvUrl + "?fmt=34 -1"}, 1, 0, id},
         {"fmt_url_map: a later format above 5 wins", 2, "map=fmt_url_map", "", {"got " + mp4Url + " -1"}, 1, 0, id},
         {"fmt_stream_map", 2, "map=fmt_stream_map", "", {"got " + flvUrl + "?fmt=34 -1"}, 1, 0, id},
-        {"stream map through the address format", 2, "map=url_encoded_fmt_stream_map", "", {"got " + flvUrl + "?id="}, 1, 0, id},
-        {"stream map without format 5", 2, "map=flv34only", "",
-         {"failed url_encoded_fmt_stream_map has no flash video of format 5"}, 1, 0, id},
+        {"stream map through the address format",
+         2,
+         "map=url_encoded_fmt_stream_map",
+         "",
+         {"got " + flvUrl + "?id="},
+         1,
+         0,
+         id},
+        {"stream map without format 5",
+         2,
+         "map=flv34only",
+         "",
+         {"failed url_encoded_fmt_stream_map has no flash video of format 5"},
+         1,
+         0,
+         id},
         {"no map", 2, "map=none", "", {"failed the watch page holds no stream map"}, 1, 0, id},
         {"malformed map", 2, "map=badescape", "", {"failed Invalid URL encoded character (%G1)"}, 1, 0, id},
-        {"the site wants the resolver's user agent", 2, "agent=Mozilla%2F4.0", "", {"got " + flvUrl + "?fmt=34 -1"}, 1, 0, id},
+        {"the site wants the resolver's user agent",
+         2,
+         "agent=Mozilla%2F4.0",
+         "",
+         {"got " + flvUrl + "?fmt=34 -1"},
+         1,
+         0,
+         id},
         {"watch page fails on the own thread", 2, "fault=404", "", {"failed "}, 1, 0, id},
     };
     for (const auto& row : rows) {
@@ -131,7 +162,8 @@ TEST_F(YoutubeFLVGetTest, MethodsMapsAndFallbacks)
         ASSERT_EQ(r.Events.size(), row.events.size()) << row.name << ": " << r.Events.join(u'|').toStdString();
         for (qsizetype i = 0; i < row.events.size(); ++i)
             EXPECT_TRUE(r.Events[i].startsWith(row.events[i]))
-                << row.name << ": " << r.Events[i].toStdString() << " does not start with " << row.events[i].toStdString();
+                << row.name << ": " << r.Events[i].toStdString() << " does not start with "
+                << row.events[i].toStdString();
         EXPECT_EQ(r.BeforeGet, 1) << row.name;
         EXPECT_EQ(DemoSite().RequestCount(QStringLiteral("/watch")), row.watchRequests) << row.name;
         EXPECT_EQ(DemoSite().RequestCount(QStringLiteral("/get_video_info")), row.infoRequests) << row.name;
@@ -247,7 +279,8 @@ TEST_F(YoutubeFLVGetTest, NewGetReplacesTheRequestInFlight)
             ASSERT_TRUE(WaitUntil([&] { return !r.Events.isEmpty(); }));
             ASSERT_TRUE(WaitUntil([] { return DemoSite().InFlight() == 0; }));
             ProcessEventsFor(100);
-            const std::string rowName = "methods " + std::to_string(firstMethod) + " then " + std::to_string(secondMethod);
+            const std::string rowName =
+                "methods " + std::to_string(firstMethod) + " then " + std::to_string(secondMethod);
             ASSERT_EQ(r.Events.size(), 1) << rowName << ": " << r.Events.join(u'|').toStdString();
             EXPECT_TRUE(r.Events[0].startsWith(QStringLiteral("got "))) << rowName;
             EXPECT_TRUE(r.Events[0].contains(second)) << rowName << ": " << r.Events[0].toStdString();
@@ -370,11 +403,9 @@ TEST(YoutubeFLVGet, ApplyServiceInfoReadsMissingValuesAsEmpty)
         bool decode;
         TYoutubeFLVGetMethod expectedMethod;
     } rows[] = {
-        {"1", "2", true, KFromWatch2},
-        {"0", "1", false, KFromWatch},
+        {"1", "2", true, KFromWatch2},     {"0", "1", false, KFromWatch},
         {"yes", "x", false, KFromGetInfo}, // not a number counts as 0
-        {"", "", false, KFromGetInfo},
-        {"-3", "0", true, KFromGetInfo},
+        {"", "", false, KFromGetInfo},     {"-3", "0", true, KFromGetInfo},
     };
     for (const auto& row : rows) {
         TYoutubeFLVGet flv;

@@ -1,8 +1,7 @@
 #include "video/YoutubeFLVParse.h"
 
-#include "common/UrlFunctions.h"
-
 #include "TestSupport.h"
+#include "common/UrlFunctions.h"
 
 namespace
 {
@@ -10,14 +9,14 @@ namespace
 // encoded once inside the entry, the entry's other fields follow.
 QString StreamMapEntryText(const QString& streamUrl, const QString& type, const QString& itag)
 {
-    return QStringLiteral("url=") + EncodeURLTextAnsi(streamUrl) + QStringLiteral("&quality=small&type=")
-           + EncodeURLTextAnsi(type) + QStringLiteral("&itag=") + itag;
+    return QStringLiteral("url=") + EncodeURLTextAnsi(streamUrl) + QStringLiteral("&quality=small&type=") +
+           EncodeURLTextAnsi(type) + QStringLiteral("&itag=") + itag;
 }
 
-const QString KFullStreamUrl = QStringLiteral(
-    "http://h.example/videoplayback?sparams=id,itag&fexp=900,901&algorithm=throttle-factor&burst=40"
-    "&cp=U0&expire=1300&factor=1.25&gcr=us&id=abc&ip=1.2.3.4&ipbits=8&itag=5&key=yt1&ms=au&mt=13"
-    "&mv=m&signature=S.1&sver=3&upn=up");
+const QString KFullStreamUrl =
+    QStringLiteral("http://h.example/videoplayback?sparams=id,itag&fexp=900,901&algorithm=throttle-factor&burst=40"
+                   "&cp=U0&expire=1300&factor=1.25&gcr=us&id=abc&ip=1.2.3.4&ipbits=8&itag=5&key=yt1&ms=au&mt=13"
+                   "&mv=m&signature=S.1&sver=3&upn=up");
 } // namespace
 
 TEST(YoutubeFLVParse, WatchKeyListToken)
@@ -64,12 +63,10 @@ TEST(YoutubeFLVParse, ChooseWatchMap)
         const char* name;
         const char* map;
     } rows[] = {
-        {"a=1&fmt_url_map=5%7Chttp%3A%2F%2Fh%2Fa&fmt_stream_map=", TWatchMap::KPipeMap, "fmt_url_map",
-         "5|http://h/a"},
+        {"a=1&fmt_url_map=5%7Chttp%3A%2F%2Fh%2Fa&fmt_stream_map=", TWatchMap::KPipeMap, "fmt_url_map", "5|http://h/a"},
         {"fmt_url_map=5%7Cu&fmt_stream_map=6%7Cs", TWatchMap::KPipeMap, "fmt_stream_map", "6|s"},
         {"url_encoded_fmt_stream_map=x%2Cy&fmt_url_map=5%7Cu", TWatchMap::KPipeMap, "fmt_url_map", "5|u"},
-        {"url_encoded_fmt_stream_map=url%3Dx%2Cy", TWatchMap::KStreamMap, "url_encoded_fmt_stream_map",
-         "url=x,y"},
+        {"url_encoded_fmt_stream_map=url%3Dx%2Cy", TWatchMap::KStreamMap, "url_encoded_fmt_stream_map", "url=x,y"},
         {"<html>\nFMT_URL_MAP=5%7Ca}\n", TWatchMap::KPipeMap, "fmt_url_map", "5|a}"},
         {"fmt_url_map&fmt_stream_map=&video_id=x", TWatchMap::KNone, "", ""},
         {"", TWatchMap::KNone, "", ""},
@@ -106,16 +103,16 @@ TEST(YoutubeFLVParse, PipeMapAddress)
 
 TEST(YoutubeFLVParse, StreamMapEntryTakesTheLastFlashVideoOfFormat5)
 {
-    const QString flv5a = StreamMapEntryText(QStringLiteral("http://h/a?itag=5"), QStringLiteral("video/x-flv"),
-                                             QStringLiteral("5"));
-    const QString flv5b = StreamMapEntryText(QStringLiteral("http://h/b?itag=5"), QStringLiteral("video/x-flv"),
-                                             QStringLiteral("5"));
-    const QString flv34 = StreamMapEntryText(QStringLiteral("http://h/c?itag=34"), QStringLiteral("video/x-flv"),
-                                             QStringLiteral("34"));
-    const QString flv53 = StreamMapEntryText(QStringLiteral("http://h/d"), QStringLiteral("video/x-flv"),
-                                             QStringLiteral("53"));
-    const QString mp4 = StreamMapEntryText(QStringLiteral("http://h/e?itag=5"), QStringLiteral("video/mp4"),
-                                           QStringLiteral("18"));
+    const QString flv5a =
+        StreamMapEntryText(QStringLiteral("http://h/a?itag=5"), QStringLiteral("video/x-flv"), QStringLiteral("5"));
+    const QString flv5b =
+        StreamMapEntryText(QStringLiteral("http://h/b?itag=5"), QStringLiteral("video/x-flv"), QStringLiteral("5"));
+    const QString flv34 =
+        StreamMapEntryText(QStringLiteral("http://h/c?itag=34"), QStringLiteral("video/x-flv"), QStringLiteral("34"));
+    const QString flv53 =
+        StreamMapEntryText(QStringLiteral("http://h/d"), QStringLiteral("video/x-flv"), QStringLiteral("53"));
+    const QString mp4 =
+        StreamMapEntryText(QStringLiteral("http://h/e?itag=5"), QStringLiteral("video/mp4"), QStringLiteral("18"));
     const struct
     {
         const char* name;
@@ -139,9 +136,26 @@ TEST(YoutubeFLVParse, StreamMapArgumentsByPosition)
     const QString entry =
         DecodeURLTextAnsi(StreamMapEntryText(KFullStreamUrl, QStringLiteral("video/x-flv"), QStringLiteral("5")));
     const QStringList args = StreamMapArguments(entry);
-    const QStringList expected = {
-        "http://h.example/videoplayback", "throttle-factor", "40", "U0", "1300", "1.25", "900%2C901", "us", "abc",
-        "1.2.3.4", "8", "5", "yt1", "au", "13", "m", "S.1", "id%2Citag", "3", "up"};
+    const QStringList expected = {"http://h.example/videoplayback",
+                                  "throttle-factor",
+                                  "40",
+                                  "U0",
+                                  "1300",
+                                  "1.25",
+                                  "900%2C901",
+                                  "us",
+                                  "abc",
+                                  "1.2.3.4",
+                                  "8",
+                                  "5",
+                                  "yt1",
+                                  "au",
+                                  "13",
+                                  "m",
+                                  "S.1",
+                                  "id%2Citag",
+                                  "3",
+                                  "up"};
     EXPECT_EQ(args, expected);
 
     // Missing names are empty; an entry without "?" has no query part.

@@ -1,9 +1,8 @@
 // Content of the generic test routes and the fault names of the demo site.
-#include "DemoSite.h"
-
 #include <QStringConverter>
-
 #include <array>
+
+#include "DemoSite.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 // The demo catalogue and its media, made with the ffmpeg program and cached on disk.
-#include "DemoSite.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include "DemoSite.h"
 
 namespace
 {
@@ -35,14 +35,18 @@ std::vector<TDemoSong> DemoCatalogue()
          QStringLiteral("Mick O'Dell & Friends"), QStringLiteral("Loud & Clear"), 187},
         {QStringLiteral("zZ8-yY7xX6w"), QStringLiteral("Caf\u00E9 del Sol"), QStringLiteral("Zo\u00EB Br\u00F6nte"),
          QStringLiteral("Ma\u00F1ana"), 201},
-        {QStringLiteral("Qp0oI9uY8tR"), QStringLiteral("\u041D\u043E\u0447\u043D\u043E\u0439 \u0433\u043E\u0440\u043E\u0434"),
-         QStringLiteral("\u041A\u0438\u043D\u043E-\u0417\u0432\u0443\u043A"), QStringLiteral("\u0413\u043E\u0440\u043E\u0434"), 241},
-        {QStringLiteral("mN1bV2cX3zL"), QStringLiteral("\u6771\u4EAC\u306E\u591C"), QStringLiteral("\u6708\u5149\u30D0\u30F3\u30C9"),
-         QStringLiteral("\u591C\u666F"), 199},
+        {QStringLiteral("Qp0oI9uY8tR"),
+         QStringLiteral("\u041D\u043E\u0447\u043D\u043E\u0439 \u0433\u043E\u0440\u043E\u0434"),
+         QStringLiteral("\u041A\u0438\u043D\u043E-\u0417\u0432\u0443\u043A"),
+         QStringLiteral("\u0413\u043E\u0440\u043E\u0434"), 241},
+        {QStringLiteral("mN1bV2cX3zL"), QStringLiteral("\u6771\u4EAC\u306E\u591C"),
+         QStringLiteral("\u6708\u5149\u30D0\u30F3\u30C9"), QStringLiteral("\u591C\u666F"), 199},
         {QStringLiteral("Hh4Gg5Ff6Dd"), QStringLiteral("It's 100% Fine / Really"), QStringLiteral("Percent Signs"),
          QStringLiteral("50/50"), 163},
-        {QStringLiteral("Ts7Rq8Po9Nm"), QStringLiteral("\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AE \u039C\u03AD\u03C1\u03B1"),
-         QStringLiteral("\u0389\u03BB\u03B9\u03BF\u03C2"), QStringLiteral("\u0398\u03AC\u03BB\u03B1\u03C3\u03C3\u03B1"), 172},
+        {QStringLiteral("Ts7Rq8Po9Nm"),
+         QStringLiteral("\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AE \u039C\u03AD\u03C1\u03B1"),
+         QStringLiteral("\u0389\u03BB\u03B9\u03BF\u03C2"), QStringLiteral("\u0398\u03AC\u03BB\u03B1\u03C3\u03C3\u03B1"),
+         172},
         {QStringLiteral("Wv-Uu_Ww0Xx"), QStringLiteral("Long Road Home (Extended Mix)"), QStringLiteral("DJ Example"),
          QString(), 305},
     };
@@ -97,21 +101,24 @@ bool TDemoSite::MakeMedia(const TDemoSong& song, const QString& extension, const
     const double base = 146.83 * (1.0 + (qHash(song.Id) % 12) / 12.0);
     const QString expr = MusicExpression(base);
     QStringList args = {
-        QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("testsrc2=size=160x120:rate=12:duration=%1").arg(duration),
-        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("aevalsrc=exprs='%1|%1':s=44100:d=%2").arg(expr).arg(duration),
+        QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+        QStringLiteral("error"),        QStringLiteral("-y"),
+        QStringLiteral("-f"),           QStringLiteral("lavfi"),
+        QStringLiteral("-i"),           QStringLiteral("testsrc2=size=160x120:rate=12:duration=%1").arg(duration),
+        QStringLiteral("-f"),           QStringLiteral("lavfi"),
+        QStringLiteral("-i"),           QStringLiteral("aevalsrc=exprs='%1|%1':s=44100:d=%2").arg(expr).arg(duration),
     };
     if (extension == u"flv")
         args << QStringLiteral("-c:v") << QStringLiteral("flv1") << QStringLiteral("-b:v") << QStringLiteral("200k")
-             << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-b:a") << QStringLiteral("128k")
-             << QStringLiteral("-ar") << QStringLiteral("44100") << QStringLiteral("-f") << QStringLiteral("flv");
+             << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-b:a")
+             << QStringLiteral("128k") << QStringLiteral("-ar") << QStringLiteral("44100") << QStringLiteral("-f")
+             << QStringLiteral("flv");
     else
-        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-             << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac")
-             << QStringLiteral("-b:a") << QStringLiteral("128k") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
-             << QStringLiteral("-f") << QStringLiteral("mp4");
+        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+             << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+             << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k")
+             << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
+             << QStringLiteral("mp4");
     // Made under a temporary name and renamed, so that a second process sharing the cache
     // never reads a half-written file.
     const QString temp = target + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());

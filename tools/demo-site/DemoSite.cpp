@@ -5,9 +5,8 @@
 #include <functional>
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <httplib.h>
+#include <unistd.h>
 
 #include "DemoRoutes.h"
 
@@ -242,8 +241,7 @@ TDemoFault TDemoSite::FaultFor(const httplib::Request& request) const
     return found;
 }
 
-bool TDemoSite::HandleStatusFault(const httplib::Request& request, httplib::Response& response,
-                                  const TDemoFault& fault)
+bool TDemoSite::HandleStatusFault(const httplib::Request& request, httplib::Response& response, const TDemoFault& fault)
 {
     switch (fault.Kind) {
     case EDemoFault::NotFound:

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -23,8 +22,8 @@ struct Response;
 // One song of the demo catalogue.
 struct TDemoSong
 {
-    QString Id;     // 11 characters, like the site's identifiers
-    QString Title;  // some hold quotes, ampersands and non-Latin letters on purpose
+    QString Id;    // 11 characters, like the site's identifiers
+    QString Title; // some hold quotes, ampersands and non-Latin letters on purpose
     QString Artist;
     QString Album;
     int Duration = 0; // seconds (the full-length media)
@@ -96,8 +95,8 @@ public:
     struct TRequestRecord
     {
         std::string Method;
-        std::string Path;    // without the query
-        std::string Version; // "HTTP/1.0"
+        std::string Path;                                // without the query
+        std::string Version;                             // "HTTP/1.0"
         std::multimap<std::string, std::string> Headers; // names in lower case
         std::string Body;
     };
@@ -156,10 +155,9 @@ public:
 private:
     struct TBodySource;
     void RegisterCoreRoutes();
-    void ServeBody(const httplib::Request& request, httplib::Response& response,
-                   std::shared_ptr<TBodySource> source, const std::string& contentType);
-    bool HandleStatusFault(const httplib::Request& request, httplib::Response& response,
-                           const TDemoFault& fault);
+    void ServeBody(const httplib::Request& request, httplib::Response& response, std::shared_ptr<TBodySource> source,
+                   const std::string& contentType);
+    bool HandleStatusFault(const httplib::Request& request, httplib::Response& response, const TDemoFault& fault);
     // Sleeps for that long, or less when the site stops; false when it stops.
     bool Pause(std::chrono::milliseconds time) const;
     void CountRequest(const std::string& path);

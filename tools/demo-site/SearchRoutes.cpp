@@ -1,15 +1,13 @@
 // The video site's search and chart pages, the maker's hot-songs page, and the service
 // information that matches them.
-#include "DemoRoutes.h"
-
 #include <QStringList>
 #include <QUrl>
-
 #include <algorithm>
 #include <cmath>
 
 #include <httplib.h>
 
+#include "DemoRoutes.h"
 #include "DemoSearch.h"
 #include "DemoSite.h"
 #include "DemoVideo.h"
@@ -21,21 +19,35 @@ const QStringList KVariants = {QString(), QStringLiteral(" (Live)"), QStringLite
 
 // Category names as the maker's server sends them: "/" is shown as " & " and
 // "More/Other" is always listed last by the program.
-const QStringList KCategories = {QStringLiteral("Pop"),          QStringLiteral("Rock/Metal"),
-                                 QStringLiteral("Jazz/Blues"),   QStringLiteral("More/Other"),
-                                 QStringLiteral("Chanson fran\u00e7aise"), QStringLiteral("Electronic")};
+const QStringList KCategories = {QStringLiteral("Pop"),
+                                 QStringLiteral("Rock/Metal"),
+                                 QStringLiteral("Jazz/Blues"),
+                                 QStringLiteral("More/Other"),
+                                 QStringLiteral("Chanson fran\u00e7aise"),
+                                 QStringLiteral("Electronic")};
 
 QString Escape(const QString& text)
 {
     QString out;
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"': out += QLatin1String("&quot;"); break;
-        case u'\'': out += QLatin1String("&#39;"); break;
-        default: out += c;
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -87,14 +99,15 @@ QString HostileEntries()
     };
     QString html;
     for (const THostile& e : entries)
-        html += QStringLiteral("<div class=\"video-entry\">\n"
-                               "  <div class=\"video-main-content\" data-vid=\"%1\">\n"
-                               "    <h3 class=\"video-title\"><a href=\"/watch?v=x\" title=\"%2\">%2</a></h3>\n"
-                               "    <div class=\"video-runtime\">%3</div>\n"
-                               "    <div class=\"video-stats\"><span class=\"video-view-count\">12,345 views</span></div>\n"
-                               "  </div>\n"
-                               "</div><!-- /video-entry -->\n")
-                    .arg(QString::fromUtf8(e.id), QString::fromUtf8(e.title), QString::fromUtf8(e.duration));
+        html +=
+            QStringLiteral("<div class=\"video-entry\">\n"
+                           "  <div class=\"video-main-content\" data-vid=\"%1\">\n"
+                           "    <h3 class=\"video-title\"><a href=\"/watch?v=x\" title=\"%2\">%2</a></h3>\n"
+                           "    <div class=\"video-runtime\">%3</div>\n"
+                           "    <div class=\"video-stats\"><span class=\"video-view-count\">12,345 views</span></div>\n"
+                           "  </div>\n"
+                           "</div><!-- /video-entry -->\n")
+                .arg(QString::fromUtf8(e.id), QString::fromUtf8(e.title), QString::fromUtf8(e.duration));
     return html;
 }
 
@@ -154,23 +167,25 @@ QString DemoResultPage(const QString& keyword, int page)
         const int first = (std::max(page, 1) - 1) * KDemoResultsPerPage;
         for (int n = first; n < first + KDemoResultsPerPage && n < results.size(); ++n) {
             const TDemoResult& r = results[n];
-            const QString views = r.Views < 0 ? QStringLiteral("<span class=\"video-views-hidden\"></span>")
-                                              : QStringLiteral("<span class=\"video-view-count\">%1 views</span>")
-                                                    .arg(Thousands(r.Views));
-            body += QStringLiteral("<div class=\"video-entry\">\n"
-                                   "  <div class=\"video-main-content\" data-vid=\"%1\">\n"
-                                   "    <a href=\"/watch?v=%1\" class=\"video-thumb\"><img src=\"/thumb/%1.jpg\" alt=\"\"></a>\n"
-                                   "    <h3 class=\"video-title\"><a href=\"/watch?v=%1\" title=\"%2\">%2</a></h3>\n"
-                                   "    <div class=\"video-runtime\"><span class=\"video-time\">%3</span></div>\n"
-                                   "    <div class=\"video-stats\">%4</div>\n"
-                                   "  </div>\n"
-                                   "</div><!-- /video-entry -->\n")
+            const QString views =
+                r.Views < 0
+                    ? QStringLiteral("<span class=\"video-views-hidden\"></span>")
+                    : QStringLiteral("<span class=\"video-view-count\">%1 views</span>").arg(Thousands(r.Views));
+            body += QStringLiteral(
+                        "<div class=\"video-entry\">\n"
+                        "  <div class=\"video-main-content\" data-vid=\"%1\">\n"
+                        "    <a href=\"/watch?v=%1\" class=\"video-thumb\"><img src=\"/thumb/%1.jpg\" alt=\"\"></a>\n"
+                        "    <h3 class=\"video-title\"><a href=\"/watch?v=%1\" title=\"%2\">%2</a></h3>\n"
+                        "    <div class=\"video-runtime\"><span class=\"video-time\">%3</span></div>\n"
+                        "    <div class=\"video-stats\">%4</div>\n"
+                        "  </div>\n"
+                        "</div><!-- /video-entry -->\n")
                         .arg(r.Id, Escape(r.Title), Duration(r.Duration), views);
         }
     }
     body += QStringLiteral("</div>\n<div class=\"pager\">\n");
-    const QString link = QStringLiteral("/results?search_query=%1&amp;page=")
-                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(keyword)));
+    const QString link =
+        QStringLiteral("/results?search_query=%1&amp;page=").arg(QString::fromLatin1(QUrl::toPercentEncoding(keyword)));
     for (int p = 1; p <= pages; ++p)
         body += p == page ? QStringLiteral("  <span class=\"pagerCurrent\">%1</span>\n").arg(p)
                           : QStringLiteral("  <a class=\"pagerNotCurrent\" href=\"%1%2\">%2</a>\n").arg(link).arg(p);
@@ -201,7 +216,8 @@ QString DemoChartPage(int category, int page)
                     .arg(title, artist);
     }
     const QString name = KCategories.value(category, QStringLiteral("Unknown"));
-    return PageShell(name, QStringLiteral("<h1>%1</h1>\n<table class=\"chart\">\n%2</table>\n").arg(Escape(name), rows));
+    return PageShell(name,
+                     QStringLiteral("<h1>%1</h1>\n<table class=\"chart\">\n%2</table>\n").arg(Escape(name), rows));
 }
 
 TNameValueList DemoServiceInfo(const QString& baseUrl)
@@ -214,7 +230,8 @@ TNameValueList DemoServiceInfo(const QString& baseUrl)
     add(QStringLiteral("Pattern.id"), QStringLiteral("data-vid=\"([^\"]+)\""));
     add(QStringLiteral("Pattern.title"), QStringLiteral("<h3 class=\"video-title\"><a [^>]*title=\"([^\"]*)\""));
     add(QStringLiteral("Pattern.duration"), QStringLiteral("<div class=\"video-runtime\">(.*?)</div>"));
-    add(QStringLiteral("Pattern.popularity2"), QStringLiteral("<span class=\"video-view-count\">([0-9, ]+) views</span>"));
+    add(QStringLiteral("Pattern.popularity2"),
+        QStringLiteral("<span class=\"video-view-count\">([0-9, ]+) views</span>"));
     add(QStringLiteral("Pattern.pages"),
         QStringLiteral("<(?:span class=\"pagerCurrent\"|a class=\"pagerNotCurrent\"[^>]*)>([0-9]+)</"));
     add(QStringLiteral("categories_count"), QString::number(KCategories.size()));
@@ -246,8 +263,8 @@ QString DemoServiceInfoModifyLines(const QString& baseUrl)
 
 QString DemoServiceInfoConstFile(const QString& baseUrl)
 {
-    return QStringLiteral("; Service information of the local demo site at %1\n[setting]\n").arg(baseUrl)
-           + DemoServiceInfo(baseUrl).Text();
+    return QStringLiteral("; Service information of the local demo site at %1\n[setting]\n").arg(baseUrl) +
+           DemoServiceInfo(baseUrl).Text();
 }
 
 void RegisterSearchRoutes(TDemoSite& site, httplib::Server& server)
@@ -262,7 +279,8 @@ void RegisterSearchRoutes(TDemoSite& site, httplib::Server& server)
             response.status = 404;
             return;
         }
-        ServeHtml(site, request, response, DemoChartPage(category, std::clamp(IntParam(request, "p", 1), 1, KDemoChartPages)));
+        ServeHtml(site, request, response,
+                  DemoChartPage(category, std::clamp(IntParam(request, "p", 1), 1, KDemoChartPages)));
     });
     server.Get("/hot", [&site](const httplib::Request& request, httplib::Response& response) {
         QString items;

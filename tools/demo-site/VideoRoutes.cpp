@@ -1,10 +1,9 @@
-#include "DemoRoutes.h"
-
 #include <QCryptographicHash>
 #include <QStringList>
 
 #include <httplib.h>
 
+#include "DemoRoutes.h"
 #include "DemoSite.h"
 #include "DemoVideo.h"
 #include "common/UrlFunctions.h"
@@ -57,9 +56,9 @@ QString StreamMapEntry(const QString& url, const QString& id, int itag, const QS
             .arg(Digest(QStringLiteral("id"), id, 16))
             .arg(itag)
             .arg(Digest(QStringLiteral("sig"), id + QString::number(itag), 40), Digest(QStringLiteral("upn"), id, 8));
-    return QStringLiteral("url=") + Encode(url + u'?' + query) + QStringLiteral("&quality=small&fallback_host=")
-           + Encode(QStringLiteral("127.0.0.1")) + QStringLiteral("&type=") + Encode(type)
-           + QStringLiteral("&itag=") + QString::number(itag);
+    return QStringLiteral("url=") + Encode(url + u'?' + query) + QStringLiteral("&quality=small&fallback_host=") +
+           Encode(QStringLiteral("127.0.0.1")) + QStringLiteral("&type=") + Encode(type) + QStringLiteral("&itag=") +
+           QString::number(itag);
 }
 
 // The values of the maps, not yet encoded for the parameter text.
@@ -86,8 +85,8 @@ QString UrlEncodedStreamMap(const TMediaUrls& media, const QString& id, bool wit
 QString PlayerConfig(const TDemoSong& song, const QString& base, const QString& maps)
 {
     const TMediaUrls media = MediaUrls(base, song.Id);
-    QString text = QStringLiteral("video_id=") + song.Id + QStringLiteral("&title=") + Encode(song.Title)
-                   + QStringLiteral("&length_seconds=") + QString::number(song.Duration);
+    QString text = QStringLiteral("video_id=") + song.Id + QStringLiteral("&title=") + Encode(song.Title) +
+                   QStringLiteral("&length_seconds=") + QString::number(song.Duration);
     const auto add = [&text](const char* name, const QString& value) {
         text += QStringLiteral("&") + QString::fromLatin1(name) + u'=' + value;
     };
@@ -163,8 +162,9 @@ void RegisterVideoRoutes(TDemoSite& site, httplib::Server& server)
         if (!agent.isEmpty() && QString::fromStdString(req.get_header_value("User-Agent")) != agent)
             return Refuse(res, 403, "Forbidden");
         const TDemoSong* song = site.FindSong(Param(req, "v"));
-        const QByteArray page = song ? WatchPage(*song, site.BaseUrl(), Param(req, "map"), Param(req, "token") != u"none")
-                                     : UnavailablePage().toUtf8();
+        const QByteArray page =
+            song ? WatchPage(*song, site.BaseUrl(), Param(req, "map"), Param(req, "token") != u"none")
+                 : UnavailablePage().toUtf8();
         site.ServeData(req, res, page, "text/html; charset=utf-8");
     });
 
@@ -172,11 +172,13 @@ void RegisterVideoRoutes(TDemoSite& site, httplib::Server& server)
         const TDemoSong* song = site.FindSong(Param(req, "video_id"));
         QString answer;
         if (!song || Param(req, "reply") == u"notoken") {
-            answer = QStringLiteral("status=fail&errorcode=150&reason=") + Encode(QStringLiteral("This video is unavailable."));
+            answer = QStringLiteral("status=fail&errorcode=150&reason=") +
+                     Encode(QStringLiteral("This video is unavailable."));
         } else {
-            answer = QStringLiteral("status=ok&video_id=") + song->Id + QStringLiteral("&title=") + Encode(song->Title)
-                     + QStringLiteral("&author=") + Encode(song->Artist) + QStringLiteral("&length_seconds=")
-                     + QString::number(song->Duration) + QStringLiteral("&token=") + Encode(DemoVideoToken(song->Id));
+            answer = QStringLiteral("status=ok&video_id=") + song->Id + QStringLiteral("&title=") +
+                     Encode(song->Title) + QStringLiteral("&author=") + Encode(song->Artist) +
+                     QStringLiteral("&length_seconds=") + QString::number(song->Duration) + QStringLiteral("&token=") +
+                     Encode(DemoVideoToken(song->Id));
         }
         site.ServeData(req, res, answer.toUtf8(), "application/x-www-form-urlencoded");
     });

@@ -4,7 +4,6 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
-
 #include <cstdio>
 
 #include "DemoSearch.h"
@@ -82,8 +81,8 @@ int main(int argc, char** argv)
     }
     if (!oemConstFile.isEmpty()) {
         QSaveFile file(oemConstFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(DemoServiceInfoConstFile(site.BaseUrl()).toUtf8()) < 0
-            || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(DemoServiceInfoConstFile(site.BaseUrl()).toUtf8()) < 0 ||
+            !file.commit()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(oemConstFile));
             return 1;
         }
