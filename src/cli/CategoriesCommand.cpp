@@ -25,8 +25,9 @@ int RunCategories(const TCliArgs& args)
     for (int n = 0; n < count; ++n) {
         const QString id = QString::number(n);
         CliPrint(QStringLiteral("%1\t%2\t%3")
-                     .arg(id, list.Values(id + QStringLiteral("_name")).replace(u'/', QLatin1String(" & ")),
-                          list.Values(id + QStringLiteral("_url"))));
+                     .arg(id,
+                          PrintableText(list.Values(id + QStringLiteral("_name")).replace(u'/', QLatin1String(" & "))),
+                          PrintableText(list.Values(id + QStringLiteral("_url")))));
     }
     if (options.HtmlFile.isEmpty())
         return 0;

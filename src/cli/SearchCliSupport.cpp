@@ -43,6 +43,17 @@ bool FetchPageText(const QString& url, QString& text, QString& errorText)
     return done;
 }
 
+QString PrintableText(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
 bool WriteHtmlFile(const QString& fileName, const QString& html)
 {
     TAtomicFile file;

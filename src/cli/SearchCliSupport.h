@@ -22,5 +22,9 @@ void DeclareSearchCliOptions(QCommandLineParser& parser, bool withPage);
 bool ReadSearchCliOptions(const TCliArgs& args, TSearchCliOptions& out);
 // Fetches a page as UTF-8 text with TSingleDownloader; false with errorText on failure.
 bool FetchPageText(const QString& url, QString& text, QString& errorText);
+// Text from the site as a terminal line may show it: control characters (C0, DEL, C1 and
+// the line separators), which a terminal would obey and which would split the output's
+// lines and columns, become U+FFFD.
+QString PrintableText(const QString& text);
 // Writes the page atomically; false after reporting the problem.
 bool WriteHtmlFile(const QString& fileName, const QString& html);

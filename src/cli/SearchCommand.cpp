@@ -48,10 +48,9 @@ int RunSearch(const TCliArgs& args)
     const int count = result.Values(QStringLiteral("VCOUNT")).toInt();
     for (int j = 0; j < count; ++j) {
         const QString n = QString::number(j);
+        const auto field = [&](const char* name) { return PrintableText(result.Values(QLatin1String(name) + n)); };
         CliPrint(QStringLiteral("%1\t%2\t%3\t%4\t%5")
-                     .arg(n, result.Values(QStringLiteral("ID") + n), result.Values(QStringLiteral("TITLE") + n),
-                          StripTags(result.Values(QStringLiteral("DURATION") + n)),
-                          result.Values(QStringLiteral("POPULARITY") + n)));
+                     .arg(n, field("ID"), field("TITLE"), StripTags(field("DURATION")), field("POPULARITY")));
     }
     QStringList pager;
     for (int k = 0;; ++k) {

@@ -4,6 +4,7 @@
 #include "cli/CliCommand.h"
 #include "common/NameValueList.h"
 #include "framework/KvSettings.h"
+#include "framework/KvTransferSettings.h"
 
 TCliCommand MakeCategoriesCommand();
 TCliCommand MakeConvertCommand();
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     }
     if (!overrides.IsEmpty())
         SettingsStore().SetEngineLayers(&overrides, nullptr);
+    ApplyTransferSettings(SettingsStore());
 
     const std::vector<TCliCommand> commands = AllCommands();
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {

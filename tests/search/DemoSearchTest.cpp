@@ -146,6 +146,27 @@ TEST_F(DemoSearchCli, SearchListsTwoPagesAndWritesThePage)
     EXPECT_EQ(FSite.RequestCount(QStringLiteral("/results")), 2);
 }
 
+// Titles and identifiers reach the terminal without the control characters a hostile site
+// put into them: no escape sequence, and no forged line or column.
+TEST_F(DemoSearchCli, ControlCharactersOfTheSiteNeverReachTheTerminal)
+{
+    TestSupport::ResetDataFolders();
+    QString out;
+    ASSERT_EQ(RunCli({QStringLiteral("search"), QStringLiteral("hostile")}, out), 0);
+    const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    bool sawHostile = false;
+    for (const QString& line : lines.mid(0, lines.size() - 1)) {
+        EXPECT_EQ(line.count(u'\t'), 4) << line.toStdString();
+        for (const QChar c : line)
+            EXPECT_TRUE(c == u'\t' || (c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F)))
+                << line.toStdString();
+        sawHostile = sawHostile || line.contains(QStringLiteral("Escape\uFFFD[2J"));
+    }
+    EXPECT_TRUE(sawHostile) << out.toStdString();
+    EXPECT_FALSE(out.contains(u'\r'));
+}
+
 TEST_F(DemoSearchCli, CategoriesAndKeywords)
 {
     const QString dir = TestSupport::ResetDataFolders();

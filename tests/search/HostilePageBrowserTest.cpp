@@ -162,7 +162,7 @@ TEST_F(HostilePage, ResultPageRunsNoScriptAndLinksOnlyToTheProgram)
     const TPageBuild build = MakeResultHtml(list, 1, TemplateFilePath(QStringLiteral("res\\result_en.html")));
     ASSERT_TRUE(build.Ok) << build.Error.toStdString();
     const int count = list.Values(QStringLiteral("VCOUNT")).toInt();
-    ASSERT_EQ(count, 7);
+    ASSERT_EQ(count, 8);
 
     const QJsonObject page = LoadAndInspect(build.Html);
     ExpectOnlyOwnContent(page, "result page");
