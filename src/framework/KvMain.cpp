@@ -7,6 +7,7 @@
 #include "common/SystemFunctions.h"
 #include "framework/KvInstanceChannel.h"
 #include "framework/KvSettings.h"
+#include "framework/KvTransferSettings.h"
 
 namespace
 {
@@ -142,9 +143,8 @@ void SendParamToRunningApp(const QString& className, const QString& text)
 
 int RunApplication(int& argc, char** argv, const TKvRunHooks& hooks)
 {
-    // 1. The floating-point control word needs no change on x86-64: SSE masks every
-    //    exception by default.
-    // 2.
+    // The floating-point control word needs no change on x86-64: SSE masks every exception
+    // by default. The log stays quiet until the settings say whether it is wanted.
     DebugLog::SetActive(false);
 
     QStringList arguments;
@@ -152,12 +152,12 @@ int RunApplication(int& argc, char** argv, const TKvRunHooks& hooks)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const TKvSwitches switches = ParseSwitches(arguments);
 
-    // 3. No setting is read, no folder made.
+    // Install and uninstall runs are the package's business: no setting is read, no folder made.
     if (switches.Install || switches.Uninstall)
         return 0;
 
     const TStoreRelease storeRelease;
-    // 4. Needs no display: a core application object is enough to talk to the running copy.
+    // "-s" needs no display: a core application object is enough to talk to the running copy.
     if (switches.Stop) {
         const QCoreApplication app(argc, argv);
         CloseRunningApp(KMainFormClass);
@@ -167,24 +167,24 @@ int RunApplication(int& argc, char** argv, const TKvRunHooks& hooks)
     const std::unique_ptr<QCoreApplication> app =
         hooks.CreateApplication ? hooks.CreateApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
 
-    // 5.
+    // A restart first asks the running copy to close and gives it time to save its state.
     if (switches.Restart) {
         CloseRunningApp(KMainFormClass);
         QThread::msleep(2000);
     }
 
-    // 6.
     DecideDebugMode(switches, hooks);
     TKvSettings& settings = SettingsStore();
+    ApplyTransferSettings(settings);
 
-    // 7.
+    // A start at log-on happens only while the user wants it.
     if (switches.Autorun && !settings.GetSettingBool(QStringLiteral("App.Autorun")))
         return 0;
-    // 8.
     if (hooks.StartupPredicate && !hooks.StartupPredicate())
         return 0;
 
-    // 9.
+    // One copy at a time, unless the settings allow more: a second start hands its argument
+    // to the first and shows it.
     if (!settings.GetSettingBool(QStringLiteral("App.Multiple")) &&
         !CheckSingleInstance(QStringLiteral("Global\\") + settings.GetSettingString(QStringLiteral("App.GUID")))) {
         BringRunningAppToFront(KMainFormClass);
@@ -200,12 +200,11 @@ int RunApplication(int& argc, char** argv, const TKvRunHooks& hooks)
         server.reset();
     }
 
-    // 10 to 14.
     GInstanceServer = server.get();
     const int result = hooks.RunMainForm ? hooks.RunMainForm(switches, server.get()) : app->exec();
     GInstanceServer = nullptr;
     server.reset();
-    // 15. storeRelease frees the settings store last, after the main form and the
-    //     application object are gone.
+    // storeRelease frees the settings store last, after the main form and the application
+    // object are gone.
     return result;
 }

@@ -101,9 +101,17 @@ TEST_F(TransferTest, FaultModesEndInFailed)
         const char* Fault;
         EDownloadState Expected;
         bool ErrorPage; // the body is not written to the file at all
+        ETransferError Reason;
     } rows[] = {
-        {"reset", KFailed, false}, {"short", KFailed, false}, {"nolength", KFailed, false},     {"404", KFailed, true},
-        {"500", KFailed, true},    {"loop", KFailed, true},   {"redirect:3", KFinished, false},
+        {"reset", KFailed, false, ETransferError::ShortBody},
+        {"short", KFailed, false, ETransferError::ShortBody},
+        {"nolength", KFailed, false, ETransferError::NoLength},
+        {"404", KFailed, true, ETransferError::HttpStatus},
+        {"500", KFailed, true, ETransferError::HttpStatus},
+        {"loop", KFailed, true, ETransferError::TooManyRedirects},
+        {"nolocation", KFailed, true, ETransferError::HttpStatus},
+        {"partial", KFailed, true, ETransferError::UnexpectedRange},
+        {"redirect:3", KFinished, false, ETransferError::None},
     };
     const int size = 70000;
     Md->SetMaxTasks(10);
@@ -118,6 +126,11 @@ TEST_F(TransferTest, FaultModesEndInFailed)
     for (const auto& row : rows) {
         const TDownloadItem* item = Md->DownloadList()->Items(i);
         EXPECT_EQ(item->DownloadState(), row.Expected) << row.Fault;
+        EXPECT_EQ(item->LastError().Kind, row.Reason) << row.Fault << ": " << item->LastError().Text.toStdString();
+        // A failed transfer never leaves a file under the final name.
+        if (row.Expected == KFailed) {
+            EXPECT_FALSE(QFile::exists(item->FileName)) << row.Fault;
+        }
         bool finishedEvent = false;
         for (const TFinishedEvent& f : Finished)
             finishedEvent = finishedEvent || f.Index == i;

@@ -97,4 +97,29 @@ TEST_F(CliFetch, FailuresExitNonZeroWithAReason)
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
+// The reason of a failure is named: a short body as short, a silent server as stalled
+// (with the stall limit set low for the run).
+TEST_F(CliFetch, FailureReasonsAreNamed)
+{
+    ASSERT_FALSE(FBaseUrl.isEmpty());
+    QTemporaryDir dir;
+    const struct
+    {
+        const char* Path;
+        const char* InMessage;
+    } rows[] = {
+        {"/bytes/1000?fault=short", "ended after"},
+        {"/bytes/100000?fault=stallbody:30", "stalled"},
+        {"/bytes/100000?fault=stall:30", "stalled"},
+    };
+    for (const auto& row : rows) {
+        const TProgramRun run = TestSupport::RunProgram(QStringLiteral("varnelo-cli"),
+                                                        {QStringLiteral("--set"), QStringLiteral("Net.StallTime=1"),
+                                                         QStringLiteral("fetch"), FBaseUrl + QLatin1String(row.Path),
+                                                         QStringLiteral("-o"), dir.filePath(QStringLiteral("f"))});
+        EXPECT_EQ(run.ExitCode, 1) << row.Path;
+        EXPECT_TRUE(run.Err.contains(QLatin1String(row.InMessage))) << row.Path << ": " << run.Err.toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
 } // namespace

@@ -1,0 +1,8 @@
+#pragma once
+
+class TKvSettings;
+
+// Sets the limits every request starts with from the settings "Net.ConnectTimeout" and
+// "Net.StallTime" (seconds), "Net.StallSpeed" (bytes per second) and "Net.MaxTextSize"
+// (bytes). A missing or unusable value keeps the built-in default.
+void ApplyTransferSettings(TKvSettings& settings);
