@@ -16,8 +16,8 @@
 
 class TKvMultiLangData;
 
-// A menu under which the engine offers choices (the languages); the desktop one is in the
-// GUI library (KvChoiceMenu.h).
+// A menu under which the engine offers choices (the languages); the desktop one is
+// TKvMenuChoices of the widget layer.
 class IKvChoiceMenu
 {
 public:

@@ -86,7 +86,7 @@ void TSingleDownloader::ThreadDone(const TSingleDownloadResult& result)
             handler(this);
     } else if (result.ToFile) {
         if (const TOnDoneFileEvent handler = OnDoneFile)
-            handler(this, result.FileName, static_cast<int>(std::min<int64_t>(result.FileSize, INT_MAX)));
+            handler(this, result.FileName, static_cast<int>(std::min<qint64>(result.FileSize, INT_MAX)));
     } else if (const TOnDoneStringEvent handler = OnDoneString) {
         handler(this, result.StringResult);
     }

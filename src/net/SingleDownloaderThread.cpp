@@ -9,7 +9,7 @@
 
 namespace
 {
-int ClampToInt(int64_t value)
+int ClampToInt(qint64 value)
 {
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -20,7 +19,7 @@ struct TSingleDownloadResult
     bool Result = false;
     bool ToFile = false;
     QString FileName;
-    int64_t FileSize = 0; // the Content-Length, 0 without one
+    qint64 FileSize = 0; // the Content-Length, 0 without one
     QString StringResult;
     TTransferError Error;
 };
@@ -49,8 +48,8 @@ public:
     static void Start(std::unique_ptr<TSingleDownloaderThread> thread);
 
     const TTransferRequest& Request() const { return FRequest; }
-    int64_t BytesReaded() const { return FBytesReaded; }
-    int64_t BytesToRead() const { return FBytesToRead; }
+    qint64 BytesReaded() const { return FBytesReaded; }
+    qint64 BytesToRead() const { return FBytesToRead; }
     bool HttpSSL() const { return FHttpSSL; }
 
 private:
@@ -64,7 +63,7 @@ private:
     const std::shared_ptr<TSingleDownloadState> FState;
     const TOnDone FOnDone;
 
-    int64_t FBytesToRead = 0;
-    int64_t FBytesReaded = 0;
+    qint64 FBytesToRead = 0;
+    qint64 FBytesReaded = 0;
     bool FHttpSSL = false;
 };
