@@ -100,20 +100,8 @@ void TDownloadItem::StartTransfer(bool toFile)
         return;
     FAbort = false;
     FLastError = {};
-    TTransferRequest request;
+    TTransferRequest request = TransferRequestOf(*this, toFile);
     request.URL = URL.toUtf8();
-    request.Http10 = true;
-    request.AcceptTypes = AcceptTypes;
-    request.Agent = Agent;
-    request.Referer = Referer;
-    request.UserName = UserName;
-    request.Password = Password;
-    request.PostBody = PostQuery.toLatin1(); // one byte per character
-    if (!PostQuery.isEmpty())
-        request.Headers << QStringLiteral("Content-Type: application/x-www-form-urlencoded");
-    request.RequireLength = BinaryData;
-    request.ToFile = toFile;
-    request.FileName = FileName;
     // The worker's handlers run on the main thread and never after the worker was
     // detached, which the item does before it goes away.
     FThread = THttpDownloadThread::Start(

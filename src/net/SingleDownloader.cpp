@@ -1,6 +1,5 @@
 #include "net/SingleDownloader.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <climits>
 
@@ -37,25 +36,10 @@ void TSingleDownloader::Start(bool toFile)
         return;
     FAbort = false;
     FLastError = {};
-    TTransferRequest request;
-    request.Http10 = true;
-    request.AcceptTypes = AcceptTypes;
-    request.Agent = Agent;
-    request.Referer = Referer;
-    request.UserName = UserName;
-    request.Password = Password;
-    request.PostBody = ToAnsi(PostQuery);
-    request.RequireLength = BinaryData;
-    request.ToFile = toFile;
+    TTransferRequest request = TransferRequestOf(*this, toFile, ContentType);
     request.AllowEmpty = toFile; // an empty file is a file; an empty text is no answer
-    request.FileName = FileName;
     if (!StartsWithText(URL, QStringLiteral("https://")) && !UseCache)
         request.Headers << QStringLiteral("Cache-Control: no-cache") << QStringLiteral("Pragma: no-cache");
-    if (!PostQuery.isEmpty()) {
-        const QString extra =
-            ContentType.isEmpty() ? QStringLiteral("Content-Type: application/x-www-form-urlencoded") : ContentType;
-        request.Headers << extra.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-    }
 
     auto state = std::make_shared<TSingleDownloadState>();
     state->Log = std::make_shared<TWorkerLog>(state->Link, OnLog);

@@ -167,57 +167,44 @@ void TTransfer::FailFromCurl(CURLcode code)
     FStatus = static_cast<int>(status);
     const QString detail =
         FCurlErrorText[0] ? QString::fromUtf8(FCurlErrorText) : QString::fromUtf8(curl_easy_strerror(code));
-    ETransferError kind = ETransferError::Transport;
-    QString text = detail;
     curl_off_t connectTime = 0;
     curl_easy_getinfo(FCurl, CURLINFO_CONNECT_TIME_T, &connectTime);
+    const auto fail = [&](ETransferError kind, const QString& text) {
+        if (!FError.IsError())
+            FError = MakeTransferError(kind, text, FStatus, static_cast<int>(code));
+    };
+    const TTransferLimits& limits = FRequest.Limits;
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
-        kind = ETransferError::BadAddress;
-        text = QStringLiteral("not a web address: ") + detail;
-        break;
+        return fail(ETransferError::BadAddress, QStringLiteral("not a web address: ") + detail);
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
-        kind = ETransferError::Connect;
-        text = QStringLiteral("cannot connect: ") + detail;
-        break;
+        return fail(ETransferError::Connect, QStringLiteral("cannot connect: ") + detail);
     case CURLE_OPERATION_TIMEDOUT:
-        if (connectTime == 0) {
-            kind = ETransferError::Connect;
-            text = QStringLiteral("no connection within %1 s").arg(FRequest.Limits.ConnectTimeoutSeconds);
-        } else {
-            kind = ETransferError::Stalled;
-            text = QStringLiteral("the transfer stalled (under %1 bytes/s for %2 s)")
-                       .arg(FRequest.Limits.StallBytesPerSecond)
-                       .arg(FRequest.Limits.StallSeconds);
-        }
-        break;
+        if (connectTime == 0)
+            return fail(ETransferError::Connect,
+                        QStringLiteral("no connection within %1 s").arg(limits.ConnectTimeoutSeconds));
+        return fail(ETransferError::Stalled, QStringLiteral("the transfer stalled (under %1 bytes/s for %2 s)")
+                                                 .arg(limits.StallBytesPerSecond)
+                                                 .arg(limits.StallSeconds));
     case CURLE_TOO_MANY_REDIRECTS:
-        kind = ETransferError::TooManyRedirects;
-        text = QStringLiteral("too many redirects (a loop, or more than %1)").arg(KCurlMaxRedirects);
-        break;
+        return fail(ETransferError::TooManyRedirects,
+                    QStringLiteral("too many redirects (a loop, or more than %1)").arg(KCurlMaxRedirects));
     case CURLE_PARTIAL_FILE:
-        kind = ETransferError::ShortBody;
-        text = QStringLiteral("the answer ended after %1 of %2 bytes").arg(FReceived).arg(FContentLength);
-        break;
+        return fail(ETransferError::ShortBody,
+                    QStringLiteral("the answer ended after %1 of %2 bytes").arg(FReceived).arg(FContentLength));
     case CURLE_GOT_NOTHING:
-        text = QStringLiteral("the server closed the connection without an answer");
-        break;
+        return fail(ETransferError::Transport, QStringLiteral("the server closed the connection without an answer"));
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-        text = QStringLiteral("the connection broke: ") + detail;
-        break;
+        return fail(ETransferError::Transport, QStringLiteral("the connection broke: ") + detail);
     default:
-        if (IsTlsFailure(code)) {
-            kind = ETransferError::Tls;
-            text = QStringLiteral("secure connection failed: ") + detail;
-        }
-        break;
+        if (IsTlsFailure(code))
+            return fail(ETransferError::Tls, QStringLiteral("secure connection failed: ") + detail);
+        return fail(ETransferError::Transport, detail);
     }
-    if (!FError.IsError())
-        FError = MakeTransferError(kind, text, FStatus, static_cast<int>(code));
 }
 
 // The final answer's headers are complete: decide whether its body is wanted.

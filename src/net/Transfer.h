@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/MainThread.h"
+#include "common/TextFunctions.h"
 #include "net/ChunkProgress.h"
 #include "net/TransferError.h"
 #include "net/TransferLimits.h"
@@ -31,6 +33,32 @@ struct TTransferRequest
     bool AllowEmpty = false;    // an empty body is a success (an empty file, say)
     TTransferLimits Limits = DefaultTransferLimits();
 };
+
+// The request of a component that keeps the request fields as properties of these names
+// (the single downloader, a download item): HTTP/1.0, the body of a POST as Latin-1 bytes
+// with the form's content type unless the component names another.
+template <class TComponent>
+TTransferRequest TransferRequestOf(const TComponent& c, bool toFile, const QString& postContentType = {})
+{
+    TTransferRequest request;
+    request.Http10 = true;
+    request.AcceptTypes = c.AcceptTypes;
+    request.Agent = c.Agent;
+    request.Referer = c.Referer;
+    request.UserName = c.UserName;
+    request.Password = c.Password;
+    request.RequireLength = c.BinaryData;
+    request.ToFile = toFile;
+    request.FileName = c.FileName;
+    if (!c.PostQuery.isEmpty()) {
+        request.PostBody = ToAnsi(c.PostQuery);
+        request.Headers << (postContentType.isEmpty()
+                                ? QStringLiteral("Content-Type: application/x-www-form-urlencoded")
+                                : postContentType)
+                               .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    }
+    return request;
+}
 
 // The transfer core under the single downloader, the download list's worker and the
 // resolver's page request. Run blocks on the calling worker thread; it succeeds only for a
