@@ -97,12 +97,17 @@ TSingleDownloadResult TSingleDownloaderThread::Perform()
     FRequest.URL = EncodedUrl((secure ? QStringLiteral("https://") : QStringLiteral("http://")) + host + path);
     log.Write(QStringLiteral("HttpOpenRequest ok!"));
 
-    TTransfer transfer(FRequest, FState->Link, FState->Log, [this, &transfer](qint64 chunk, qint64 readed) {
-        FBytesToRead = chunk;
-        FBytesReaded = readed;
-        if (FTProgress)
-            FTProgress(this, ClampToInt(transfer.ContentLength()), ClampToInt(readed));
-    });
+    // Without a progress handler no chunk goes to the main thread: each hand-over waits for it.
+    TTransfer::TChunkReport report;
+    const TTransfer* running = nullptr;
+    if (FTProgress)
+        report = [this, &running](qint64 chunk, qint64 readed) {
+            FBytesToRead = chunk;
+            FBytesReaded = readed;
+            FTProgress(this, ClampToInt(running->ContentLength()), ClampToInt(readed));
+        };
+    TTransfer transfer(FRequest, FState->Link, FState->Log, std::move(report));
+    running = &transfer;
     result.Result = transfer.Run();
     result.Error = transfer.Error();
     result.FileSize = transfer.ContentLength();
