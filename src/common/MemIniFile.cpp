@@ -43,12 +43,13 @@ void TMemIniFile::SetText(const QString& text)
         qsizetype end = start;
         while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
             ++end;
-        const QString line = QStringView(text).mid(start, end - start).trimmed().toString();
+        // Views, not copies: only names and values become strings.
+        const QStringView line = QStringView(text).mid(start, end - start).trimmed();
         start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            current = &SectionFor(line.mid(1, line.size() - 2).trimmed());
+            current = &SectionFor(line.mid(1, line.size() - 2).trimmed().toString());
             continue;
         }
         if (!current)
@@ -57,7 +58,7 @@ void TMemIniFile::SetText(const QString& text)
         if (eq < 0)
             continue;
         // The file keeps every line; lookups take the first of a name.
-        current->Entries.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+        current->Entries.append({line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString()});
     }
 }
 

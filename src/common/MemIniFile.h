@@ -40,6 +40,7 @@ public:
     void Clear();
 
     QStringList ReadSections() const;
+    qsizetype SectionCount() const { return FSections.size(); }
     // The key names of a section, in file order.
     QStringList ReadSection(const QString& section) const;
     // The name=value lines of a section, in file order.

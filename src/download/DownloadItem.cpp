@@ -14,16 +14,21 @@ struct TDownloadItem::TResolverLink
     TDownloadItem* Item = nullptr;
 };
 
-TDownloadItem::TDownloadItem()
-{
-    MakeResolver();
-}
+TDownloadItem::TDownloadItem() = default;
 
 TDownloadItem::~TDownloadItem()
 {
     FDestroyFlag = true;
     RetireResolver();
     DetachWorker();
+}
+
+TYoutubeFLVGet* TDownloadItem::FLVGet()
+{
+    // Made when first needed: a list of many tasks would otherwise hold a resolver each.
+    if (!FFLVGet)
+        MakeResolver();
+    return FFLVGet.get();
 }
 
 void TDownloadItem::MakeResolver()
@@ -52,6 +57,8 @@ void TDownloadItem::MakeResolver()
 
 void TDownloadItem::RetireResolver()
 {
+    if (!FFLVGet)
+        return;
     FResolverLink->Item = nullptr;
     // Freed from the event loop, not here: this may run inside one of its events. Freeing
     // it cancels its request.
@@ -61,7 +68,8 @@ void TDownloadItem::RetireResolver()
 void TDownloadItem::SetOnBeforeFlvGet(const TOnBeforeFlvGet& handler)
 {
     FOnBeforeFlvGet = handler;
-    FFLVGet->OnBeforeGet = handler;
+    if (FFLVGet)
+        FFLVGet->OnBeforeGet = handler;
 }
 
 void TDownloadItem::Download()
@@ -194,9 +202,9 @@ void TDownloadItem::RunRedirect()
     case KYouTube: {
         // The identifier is what follows the first "=" of the address ("...watch?v=ID").
         const qsizetype equals = URL.indexOf(u'=');
-        FFLVGet->YoutubeID = equals < 0 ? URL : URL.mid(equals + 1);
+        FLVGet()->YoutubeID = equals < 0 ? URL : URL.mid(equals + 1);
         FResolving = true;
-        FFLVGet->Get();
+        FLVGet()->Get();
         break;
     }
     case KCustom: {
@@ -240,9 +248,9 @@ void TDownloadItem::StopResolving()
     if (!FResolving)
         return;
     FResolving = false;
-    // A fresh resolver: the old one takes its request and every later event with it.
+    // The old resolver takes its request and every later event with it; the next
+    // resolution gets a fresh one.
     RetireResolver();
-    MakeResolver();
 }
 
 void TDownloadItem::DetachWorker()

@@ -72,8 +72,9 @@ public:
     // The address the task was added with.
     const QString& URLOrg() const { return FURLOrg; }
     void SetURLOrg(const QString& url) { FURLOrg = url; }
-    // The item's stream resolver. Stopping a resolution replaces it with a fresh one.
-    TYoutubeFLVGet* FLVGet() const { return FFLVGet.get(); }
+    // The item's stream resolver, made on first use. Stopping a resolution replaces it
+    // with a fresh one.
+    TYoutubeFLVGet* FLVGet();
     void SetOnBeforeFlvGet(const TOnBeforeFlvGet& handler);
     bool IsTransferring() const { return FThread != nullptr; }
     // Why the task failed last (Kind None while it has not failed since it started).

@@ -64,7 +64,7 @@ QList<TDownloadListRecord> ReadDownloadListRecords(const TMemIniFile& ini)
 {
     QList<TDownloadListRecord> records;
     // A count larger than the file's sections would only make empty tasks (or a long loop).
-    const qsizetype sections = ini.ReadSections().size();
+    const qsizetype sections = ini.SectionCount();
     const qsizetype count = std::min<qsizetype>(ini.ReadInteger(KGlobal, KItemCount, 0), sections);
     for (int i = 0; i < count; ++i) {
         const QString section = QString::number(i);
@@ -102,7 +102,7 @@ QString DownloadListProblem(const QByteArray& bytes, const TMemIniFile& ini)
     const int count = countText.toInt(&isNumber);
     if (!isNumber || count < 0)
         return QStringLiteral("%1 \"%2\" is no count").arg(KItemCount, countText.left(40));
-    const qsizetype taskSections = ini.ReadSections().size() - 1;
+    const qsizetype taskSections = ini.SectionCount() - 1;
     if (count > taskSections)
         return QStringLiteral("%1 is %2 but it holds %3 task sections").arg(KItemCount).arg(count).arg(taskSections);
     return QString();

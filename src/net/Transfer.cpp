@@ -109,6 +109,9 @@ bool TTransfer::Perform()
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, KCurlMaxRedirects);
+    // A handle makes one request: a connection kept for the next hop of a redirect may
+    // already be closed by the server, which libcurl reports as a dead connection.
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, KCurlReadBlock);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
