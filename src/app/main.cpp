@@ -1,5 +1,5 @@
-#include "app/uMain.h"
-#include "framework/KvMainGui.h"
+#include "ui/main/uMain.h"
+#include "ui/framework/KvMainGui.h"
 
 int main(int argc, char** argv)
 {

@@ -8,10 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "framework/KvEnglishPack.h"
-#include "framework/KvLanguageForms.h"
-#include "framework/KvMessageDialog.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
+#include "ui/framework/KvLanguageForms.h"
+#include "ui/framework/KvMessageDialog.h"
+#include "ui/main/uLanguageForms.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ TEST(EnglishPack, FormSectionsAreTheHarvestOfTheForms)
     ReleaseSettingsStore();
     TKvMultiLangData harvested;
     QString error;
-    ASSERT_TRUE(HarvestLanguageForms(harvested, error)) << error.toStdString();
+    ASSERT_TRUE(HarvestLanguageForms(LanguageForms(), harvested, error)) << error.toStdString();
     ReleaseSettingsStore();
 
     TKvMultiLangLan builtIn;

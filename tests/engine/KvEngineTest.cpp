@@ -10,7 +10,7 @@
 #include "DemoSite.h"
 #include "EngineFixture.h"
 #include "common/UrlFunctions.h"
-#include "framework/KvEngineDesktop.h"
+#include "ui/framework/KvEngineDesktop.h"
 #include "framework/KvPlatformInfo.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "SampleForm.h"
 #include "TestSupport.h"
 #include "common/NameValueList.h"
-#include "framework/KvWidgetPropAdapters.h"
+#include "ui/framework/KvWidgetPropAdapters.h"
 #include "ui_SampleForm.h"
 
 namespace

@@ -5,8 +5,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include "framework/KvLanguageForms.h"
 #include "framework/KvSettings.h"
+#include "ui/framework/KvLanguageForms.h"
+#include "ui/main/uLanguageForms.h"
 
 int main(int argc, char** argv)
 {
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const QString pack = args.size() > 1 ? args[1] : QStringLiteral(VARNELO_ENGLISH_PACK);
     QString error;
-    const bool ok = RegenerateEnglishPack(pack, error);
+    const bool ok = RegenerateEnglishPack(LanguageForms(), pack, error);
     ReleaseSettingsStore();
     QTextStream err(stderr);
     if (!ok) {

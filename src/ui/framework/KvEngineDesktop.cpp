@@ -1,13 +1,13 @@
-#include "framework/KvEngineDesktop.h"
+#include "ui/framework/KvEngineDesktop.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QWidget>
 
-#include "common/DesktopFunctions.h"
-#include "framework/KvMessageDialog.h"
-#include "framework/KvWidgetPropAdapters.h"
+#include "ui/framework/DesktopFunctions.h"
+#include "ui/framework/KvMessageDialog.h"
+#include "ui/framework/KvWidgetPropAdapters.h"
 
 TKvMenuChoices::TKvMenuChoices(QMenu* menu) : FMenu(menu) {}
 

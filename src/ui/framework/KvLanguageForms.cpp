@@ -1,20 +1,12 @@
-#include "framework/KvLanguageForms.h"
+#include "ui/framework/KvLanguageForms.h"
 
 #include <QWidget>
 
-#include "app/uMain.h"
 #include "framework/KvDesignTime.h"
 #include "framework/KvMultiLang.h"
-#include "framework/KvWidgetPropAdapters.h"
+#include "ui/framework/KvWidgetPropAdapters.h"
 
-std::vector<TKvLanguageForm> LanguageForms()
-{
-    return {
-        {QStringLiteral("TfrmMain"), [] { return std::make_unique<TfrmMain>(); }},
-    };
-}
-
-bool HarvestLanguageForms(TKvMultiLangData& data, QString& error)
+bool HarvestLanguageForms(const std::vector<TKvLanguageForm>& forms, TKvMultiLangData& data, QString& error)
 {
     RegisterWidgetPropAdapters();
     const TKvDesignTimeScope designTime;
@@ -22,7 +14,7 @@ bool HarvestLanguageForms(TKvMultiLangData& data, QString& error)
     data.SetExcludeEmptyProp(false);
     data.SetExcludeNumberEndProps(false);
     data.SetExcludeWithAction(false);
-    for (const TKvLanguageForm& entry : LanguageForms()) {
+    for (const TKvLanguageForm& entry : forms) {
         const std::unique_ptr<QWidget> form = entry.Create();
         auto* client = new TKvMultiLang(form.get());
         if (client->FormSection() != entry.ClassName) {
@@ -35,7 +27,7 @@ bool HarvestLanguageForms(TKvMultiLangData& data, QString& error)
     return true;
 }
 
-bool RegenerateEnglishPack(const QString& fileName, QString& error)
+bool RegenerateEnglishPack(const std::vector<TKvLanguageForm>& forms, const QString& fileName, QString& error)
 {
     TKvMultiLangData data;
     if (!data.CurrentPack().LoadFromFile(fileName)) {
@@ -43,7 +35,7 @@ bool RegenerateEnglishPack(const QString& fileName, QString& error)
         return false;
     }
     data.ClearCurrentAllForm();
-    if (!HarvestLanguageForms(data, error))
+    if (!HarvestLanguageForms(forms, data, error))
         return false;
     if (!data.SaveCurrentToFile(fileName)) {
         error = QStringLiteral("cannot write ") + fileName;

@@ -1,4 +1,4 @@
-#include "framework/KvWidgetPropAdapters.h"
+#include "ui/framework/KvWidgetPropAdapters.h"
 
 #include <QComboBox>
 #include <QListWidget>

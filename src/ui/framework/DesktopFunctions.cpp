@@ -1,4 +1,4 @@
-#include "common/DesktopFunctions.h"
+#include "ui/framework/DesktopFunctions.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "framework/KvMessageDialog.h"
+#include "ui/framework/KvMessageDialog.h"
 
 #include <QCheckBox>
 #include <QMessageBox>

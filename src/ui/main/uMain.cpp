@@ -1,7 +1,7 @@
-#include "app/uMain.h"
+#include "ui/main/uMain.h"
 
 #include "framework/KvEngine.h"
-#include "framework/KvEngineDesktop.h"
+#include "ui/framework/KvEngineDesktop.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
 

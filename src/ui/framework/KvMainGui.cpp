@@ -1,11 +1,11 @@
-#include "framework/KvMainGui.h"
+#include "ui/framework/KvMainGui.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
-#include "common/DesktopFunctions.h"
+#include "ui/framework/DesktopFunctions.h"
 #include "framework/KvInstanceChannel.h"
 #include "framework/KvMain.h"
 #include "framework/KvSettings.h"
