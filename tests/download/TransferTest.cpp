@@ -232,6 +232,22 @@ TEST_F(TransferTest, WaitThreadReturnsAfterTheTransfer)
     EXPECT_EQ(Finished.size(), 1);
 }
 
+// The wait runs the event loop, so a handler may remove the waiting task: the wait ends,
+// and nothing touches the freed item.
+TEST_F(TransferTest, WaitThreadEndsWhenAHandlerRemovesTheTask)
+{
+    ASSERT_TRUE(AppendDirect(Base() + QStringLiteral("/bytes/200000?fault=drip:5"), File(QStringLiteral("r.bin"))));
+    TDownloadItem* item = Md->DownloadList()->Items(0);
+    item->WaitThread = true;
+    item->OnProgress = [this](TDownloadItem* sender, const QString&, qint64, qint64) {
+        Md->DownloadList()->Remove(sender);
+    };
+    item->Download(); // returns although its item is gone
+    EXPECT_EQ(Md->DownloadList()->ItemCount(), 0);
+    ProcessEventsFor(100);
+    EXPECT_TRUE(Finished.isEmpty());
+}
+
 TEST_F(TransferTest, AbortAnnouncesAbortThenReadyAndNothingFollows)
 {
     const QString url = Base() + QStringLiteral("/bytes/2000000?fault=drip:10");
