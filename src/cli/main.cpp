@@ -14,14 +14,16 @@ TCliCommand MakeKeywordsCommand();
 TCliCommand MakeResolveCommand();
 TCliCommand MakeSearchCommand();
 TCliCommand MakeTagCommand();
+TCliCommand MakeUpdateCommand();
 
 namespace
 {
 std::vector<TCliCommand> AllCommands()
 {
     return {
-        MakeCategoriesCommand(), MakeConvertCommand(), MakeDownloadCommand(), MakeFetchCommand(),
-        MakeKeywordsCommand(),   MakeResolveCommand(), MakeSearchCommand(),   MakeTagCommand(),
+        MakeCategoriesCommand(), MakeConvertCommand(),  MakeDownloadCommand(),
+        MakeFetchCommand(),      MakeKeywordsCommand(), MakeResolveCommand(),
+        MakeSearchCommand(),     MakeTagCommand(),      MakeUpdateCommand(),
     };
 }
 

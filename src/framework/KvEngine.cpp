@@ -19,6 +19,7 @@
 #include "framework/KvMain.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvPlatformInfo.h"
+#include "framework/KvServerUrl.h"
 #include "framework/KvSettings.h"
 
 namespace
@@ -327,47 +328,12 @@ void TKvEngine::ShowErrorMessage(const QString& strError, const QString& strErro
 
 QString TKvEngine::GetURL(const QString& strPage, bool bAddParams)
 {
-    QString url = Setting(QStringLiteral("URL.") + strPage);
-    if (!url.trimmed().isEmpty())
-        url.replace(QStringLiteral("%exepath%"), GetAppDir(), Qt::CaseInsensitive);
-    else
-        url = Setting(QStringLiteral("URL.Redirect"));
-    if (bAddParams && StartsWithText(url, QStringLiteral("http")))
-        url = AppendURLQuery(url, QStringLiteral("ACTION=") + Enc(strPage) + u'&' + GetURLParam());
-    return url;
+    return MakerPageURL(strPage, bAddParams);
 }
 
 QString TKvEngine::GetURLParam()
 {
-    TKvSettings& settings = SettingsStore();
-    const QTime now = QTime::currentTime();
-    QString pid = settings.GetSettingString(QStringLiteral("App.PID"));
-    if (pid.isEmpty())
-        pid = settings.GetSettingString(QStringLiteral("App.MagicWord"));
-    const QString version =
-        QStringLiteral("%1")
-            .arg(VersionToInt(settings.GetSettingString(QStringLiteral("App.Ver"))), 8, 16, QChar(u'0'))
-            .toUpper();
-    return QStringLiteral("%1%2").arg(now.second(), 2, 10, QChar(u'0')).arg(now.msec(), 3, 10, QChar(u'0')) +
-           QStringLiteral("&PID=") + Enc(pid) + QStringLiteral("&LANG=") +
-           Enc(settings.GetSettingString(QStringLiteral("Language"))) + QStringLiteral("&DAY=") +
-           QString::number(settings.GetRunDays()) + QStringLiteral("&RUNTIME=") + QString::number(settings.RunTimes()) +
-           QStringLiteral("&VER=") + version + QStringLiteral("&SVER=") +
-           QString::number(settings.GetSettingInteger(QStringLiteral("App.SubVer"))) + QStringLiteral("&WVER=") +
-           Enc(OsVersionText()) + QStringLiteral("&WLANG=") + QString::number(SystemLanguageId()) +
-           QStringLiteral("&CHL=") + ChannelHex();
-}
-
-QString TKvEngine::ChannelHex()
-{
-    const QString regPath = Setting(QStringLiteral("App.RegPath"));
-    QString channel = QStringLiteral("unknow");
-    if (!regPath.isEmpty())
-        channel = RegReadString(ERegRoot::LocalMachine, regPath, QStringLiteral("CHL"), channel);
-    channel.remove(u'"');
-    // An installer's path becomes its file name.
-    const qsizetype cut = std::max({channel.lastIndexOf(u'\\'), channel.lastIndexOf(u':'), channel.lastIndexOf(u'/')});
-    return CharsToHex(channel.mid(cut + 1));
+    return InstallationQuery();
 }
 
 void TKvEngine::ShowPage(const QString& strPage)

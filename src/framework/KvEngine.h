@@ -135,7 +135,6 @@ private:
     void CmdParam();
     void ComputeTitle();
     QString SkinString(const QString& name);
-    QString ChannelHex();
 
     QObject* FForm;
     bool FDebug = false;

@@ -121,6 +121,7 @@ bool TDemoSite::Start(int port)
     RegisterCoreRoutes();
     RegisterVideoRoutes(*this, *FServer);
     RegisterSearchRoutes(*this, *FServer);
+    FUpdateServer.Register(*FServer, [this] { return BaseUrl(); });
 
     if (port == 0)
         FPort = FServer->bind_to_any_port("127.0.0.1");

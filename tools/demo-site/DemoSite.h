@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "DemoUpdateServer.h"
 #include <vector>
 
 namespace httplib
@@ -151,6 +153,8 @@ public:
     TRequestRecord LastEcho() const;
 
     httplib::Server& Server() { return *FServer; }
+    // The maker's update server, played on "/update".
+    TDemoUpdateServer& UpdateServer() { return FUpdateServer; }
 
 private:
     struct TBodySource;
@@ -166,6 +170,7 @@ private:
     bool MakeMedia(const TDemoSong& song, const QString& extension, const QString& target);
 
     TOptions FOptions;
+    TDemoUpdateServer FUpdateServer;
     std::vector<TDemoSong> FSongs;
     std::unique_ptr<httplib::Server> FServer;
     std::thread FListenThread;

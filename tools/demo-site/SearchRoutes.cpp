@@ -249,6 +249,7 @@ TNameValueList DemoServiceInfo(const QString& baseUrl)
     add(QStringLiteral("c_pagetitle"), QStringLiteral(": Top Songs"));
     add(QStringLiteral("URL.HomeURL"), baseUrl + QStringLiteral("/hot"));
     add(QStringLiteral("URL.InfoURL"), baseUrl + QStringLiteral("/info"));
+    add(QStringLiteral("URL.Update"), baseUrl + QStringLiteral("/update"));
     const TNameValueList resolver = DemoResolverSettings(baseUrl);
     for (const QString& line : resolver.Lines())
         info.Add(line);
