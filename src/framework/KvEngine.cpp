@@ -420,7 +420,10 @@ int TKvEngine::AnswerGetAppID()
 
 void TKvEngine::AnswerCloseApp()
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    // Ends the loop without asking the windows: a main window that hides to the tray on
+    // close would refuse QCoreApplication::quit.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 int TKvEngine::AnswerBringtoFront()
@@ -445,6 +448,12 @@ void TKvEngine::AppUpdateAuto()
 {
     if (OnAppUpdateAuto)
         OnAppUpdateAuto();
+}
+
+void TKvEngine::AppUpdate()
+{
+    if (OnAppUpdate)
+        OnAppUpdate();
 }
 
 void TKvEngine::AppAbout()

@@ -72,6 +72,7 @@ public:
     std::function<void()> OnSkinStartup;
     std::function<bool()> OnRestoreFromTray;
     std::function<void()> OnAppUpdateAuto;
+    std::function<void()> OnAppUpdate;
     std::function<void()> OnAppAbout;
 
     bool Debug() const { return FDebug; }
@@ -129,6 +130,8 @@ public:
     void QueryEndSession() { FQueryEndSessionTime.start(); }
 
     void AppUpdateAuto();
+    // The update check the user asked for.
+    void AppUpdate();
     void AppAbout();
 
 private:

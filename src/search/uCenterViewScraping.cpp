@@ -181,7 +181,7 @@ QString StripTags(const QString& text)
 
 QString TitleToURLText(const QString& title)
 {
-    QByteArray encoded = EncodeURLText(ToAnsi(StripTags(title)));
+    QByteArray encoded = EncodeURLText(StripTags(title).toUtf8());
     encoded.replace("%", "%25");
     return QString::fromLatin1(encoded);
 }

@@ -51,8 +51,8 @@ int PopularityFromViewCount(const QString& viewCount);
 
 // Undoes "&quot;", then "&#39;", then "&amp;" (in that order, each over the whole text).
 QString HtmlUnescape(const QString& text);
-// The title as result pages put it into links: tags removed, Latin-1 bytes URL-encoded,
-// then every "%" encoded once more.
+// The title as result pages put it into links: tags removed, UTF-8 bytes URL-encoded (so
+// every script survives the trip), then every "%" encoded once more.
 QString TitleToURLText(const QString& title);
 // Running time in whole seconds from "m:ss" (markup around it ignored); empty for empty text.
 QString GetRuntimeLong(const QString& aRuntime);

@@ -29,3 +29,16 @@ QString CategoryPageURL(const TNameValueList& categoryList, const QString& categ
     const QString url = categoryList.Values(categoryID + QStringLiteral("_url"));
     return url.isEmpty() ? QString() : url + QStringLiteral("&p=") + QString::number(page);
 }
+
+bool IsSearchableKeyword(const QString& keyword, const QString& hint)
+{
+    return !keyword.isEmpty() && keyword != hint;
+}
+
+QString SearchWordsOf(const QString& keyword, const QString& advancePrefix)
+{
+    QString words = keyword;
+    if (!advancePrefix.isEmpty())
+        words.remove(advancePrefix);
+    return words;
+}

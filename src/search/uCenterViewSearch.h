@@ -17,3 +17,8 @@ QString SearchRequestURL(const TNameValueList& request);
 // The address of a category's keyword page: its "_url" line, "&p=" and the page.
 // Empty when the category list has no address for that category.
 QString CategoryPageURL(const TNameValueList& categoryList, const QString& categoryID, int page);
+
+// Whether a keyword can be searched: not empty and not the hint the empty box shows.
+bool IsSearchableKeyword(const QString& keyword, const QString& hint);
+// The words sent for a keyword: every occurrence of the advanced-search prefix removed.
+QString SearchWordsOf(const QString& keyword, const QString& advancePrefix);

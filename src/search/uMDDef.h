@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "common/NameValueList.h"
+#include "search/uUrlInfo.h"
 
 struct TKeywordPageInfo;
 
@@ -24,6 +25,7 @@ public:
     int Page = 0;          // result page asked for, 1 for a new search
     int PID = 0;           // play index of the entry previewed last, -1 for none
     QString Keyword;       // without the advanced-search prefix
+    TUrlInfo URLInfo;      // the page or player action carried out last
     QString FlvURL;        // stream address of the current preview
     int FlashPlayerWidth = 0;
     int FlashPlayerHeight = 0;

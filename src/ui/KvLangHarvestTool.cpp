@@ -8,10 +8,16 @@
 #include "framework/KvSettings.h"
 #include "ui/framework/KvLanguageForms.h"
 #include "ui/main/uLanguageForms.h"
+#include "ui/search/XmdScheme.h"
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The forms hold browsers; their engine refuses its sandbox as root and needs no GPU here.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     // Building the forms must not touch the user's settings.
     QTemporaryDir data;
     for (const char* name : {"VARNELO_APPDATA_DIR", "VARNELO_COMMON_APPDATA_DIR", "VARNELO_DESKTOP_DIR",
@@ -20,6 +26,7 @@ int main(int argc, char** argv)
         QDir().mkpath(folder);
         qputenv(name, folder.toLocal8Bit());
     }
+    RegisterXmdScheme();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString pack = args.size() > 1 ? args[1] : QStringLiteral(VARNELO_ENGLISH_PACK);

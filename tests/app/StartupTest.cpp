@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "DemoSearch.h"
+#include "DemoSiteFixture.h"
 #include "ProgramSandbox.h"
 #include "TestSupport.h"
 #include "framework/KvInstanceChannel.h"
@@ -165,5 +167,23 @@ TEST(StartupTest, RestartClosesTheRunningCopyAndTakesItsPlace)
     EXPECT_EQ(second.state(), QProcess::Running);
     EXPECT_EQ(run.Ask(KvRequest::CloseApp), 0);
     ASSERT_TRUE(WaitForExit(second));
+}
+
+TEST(StartupTest, AgainstTheSiteTheProgramShowsTheHotSongsPageAndStopsCleanly)
+{
+    TDemoSite& site = TestSupport::DemoSite();
+    TProgramSandbox run(DemoServiceInfo(site.BaseUrl()).Text().toUtf8());
+    const int before = site.RequestCount(QStringLiteral("/hot"));
+    QProcess& first = run.Start({});
+    ASSERT_TRUE(run.WaitUntilReady());
+    // The first show opens the hot-songs page, and the browser fetches it.
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return site.RequestCount(QStringLiteral("/hot")) > before; }, 60000));
+    int code = -1;
+    ASSERT_TRUE(run.Run({QStringLiteral("-s")}, code, false));
+    ASSERT_TRUE(WaitForExit(first));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    const QByteArray settings = TestSupport::ReadFile(run.SettingFile());
+    EXPECT_TRUE(settings.contains("Language=English\n")) << settings.toStdString();
 }
 } // namespace

@@ -5,10 +5,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "ui/framework/DesktopFunctions.h"
 #include "framework/KvInstanceChannel.h"
 #include "framework/KvMain.h"
 #include "framework/KvSettings.h"
+#include "ui/framework/DesktopFunctions.h"
 
 namespace
 {

@@ -51,7 +51,11 @@ TKvPropAdapter ComboItems()
     a.Name = QStringLiteral("Items");
     a.TypeName = QStringLiteral("TStrings");
     a.Kind = EKvPropKind::Strings;
-    a.Applies = Is<QComboBox>;
+    // An editable box's items are the user's entries (a history), not texts of the form.
+    a.Applies = [](const QObject* obj, const TKvPropContext&) {
+        const auto* box = qobject_cast<const QComboBox*>(obj);
+        return box && !box->isEditable();
+    };
     a.GetLines = [](const QObject* obj) {
         const auto* box = static_cast<const QComboBox*>(obj);
         QStringList lines;

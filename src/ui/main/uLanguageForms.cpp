@@ -2,11 +2,22 @@
 
 #include <QWidget>
 
+#include "search/uMDDef.h"
 #include "ui/main/uMain.h"
+#include "ui/main/uStatus.h"
+#include "ui/search/uCenterView.h"
+#include "ui/search/uSearchFrame.h"
 
 std::vector<TKvLanguageForm> LanguageForms()
 {
     return {
         {QStringLiteral("TfrmMain"), [] { return std::make_unique<TfrmMain>(); }},
+        {QStringLiteral("TfrmCenterView"),
+         [] {
+             static TCurrentInfo currentInfo;
+             return std::make_unique<TfrmCenterView>(currentInfo);
+         }},
+        {QStringLiteral("TfrmSearchFrame"), [] { return std::make_unique<TfrmSearchFrame>(); }},
+        {QStringLiteral("TfrmStatus"), [] { return std::make_unique<TfrmStatus>(); }},
     };
 }

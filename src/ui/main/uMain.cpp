@@ -1,25 +1,242 @@
 #include "ui/main/uMain.h"
 
+#include <QActionGroup>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include "common/FileFunctions.h"
 #include "framework/KvEngine.h"
-#include "ui/framework/KvEngineDesktop.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
+#include "ui/framework/DesktopFunctions.h"
+#include "ui/framework/KvEngineDesktop.h"
+#include "ui/main/uStatus.h"
+#include "ui/search/uCenterView.h"
+#include "ui/search/uSearchFrame.h"
+#include "ui_uMain.h"
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+namespace
 {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(SettingsStore().GetSettingString(QStringLiteral("App.Name")));
-    resize(800, 600);
+constexpr int KMainFormWidth = 500;
+constexpr int KDefaultHeight = 720;
+
+QIcon ProgramIcon(const QString& name)
+{
+    return QIcon(GetAppPath() + QStringLiteral("res/icons/") + name + QStringLiteral(".svg"));
+}
+
+// A child frame docked into its panel, translated by its own client over the form's store.
+void Dock(QWidget* frame, QBoxLayout* layout, TKvMultiLangData* data, int index = -1)
+{
+    layout->insertWidget(index, frame, 1);
+    if (auto* client = frame->findChild<TKvMultiLang*>(QString(), Qt::FindDirectChildrenOnly))
+        client->SetLanguageData(data);
+}
+
+// Makes a label a link that runs an action; its text stays plain, as the language packs
+// hold it.
+class TLinkLabelClick final : public QObject
+{
+public:
+    TLinkLabelClick(QLabel* label, QAction* action) : QObject(label), FAction(action)
+    {
+        label->setCursor(Qt::PointingHandCursor);
+        label->setProperty("link", true);
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            FAction->trigger();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAction* FAction;
+};
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<Ui::frmMain>())
+{
+    FUi->setupUi(this);
+    IsTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    QuitApplication = [] { QCoreApplication::exit(0); };
+    // The window goes to the tray and comes back; the program ends through "Exit" only.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    setWindowIcon(ProgramIcon(QStringLiteral("varnelo")));
 
     // The framework's components, in the order a form loads them: the store with the
-    // built-in English pack, the engine, the form's client; then the engine's start-up.
+    // built-in English pack, the engine, the frames and the form's own client; then the
+    // engine's start-up.
     FLanguageData = new TKvMultiLangData(this);
     FLanguageData->LoadBuiltInEnglish();
     FEngine = new TKvEngine(this);
     FEngine->SetLanguageData(FLanguageData);
     AttachEngineDesktop(*FEngine, this);
+    FCurrentInfo.OnShowMessage = [this](const QString&) { FEngine->ShowMessage(KvMsg::InfoGettingAddress); };
+    CreateMenus();
+    PlaceWindow();
+    ConnectActions();
+    ConnectEngine();
     auto* language = new TKvMultiLang(this);
     language->SetLanguageData(FLanguageData);
     language->Loaded();
     FEngine->Loaded();
+
+    const int height = SettingsStore().GetSettingInteger(QStringLiteral("MainForm.Height"));
+    setFixedWidth(KMainFormWidth);
+    resize(KMainFormWidth, height > 0 ? height : KDefaultHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::PlaceWindow()
+{
+    FCenterView = new TfrmCenterView(FCurrentInfo);
+    Dock(FCenterView, FUi->layCenterView, FLanguageData);
+    FSearchFrame = new TfrmSearchFrame;
+    Dock(FSearchFrame, FUi->laySearch, FLanguageData, 0);
+    FSearchFrame->OnSearch = [this](const QString& keyword) { FCenterView->StartSearch(keyword, 1); };
+    FCenterView->SetSearchFrame(FSearchFrame);
+    FStatus = new TfrmStatus;
+    Dock(FStatus, FUi->layStatusInfo, FLanguageData);
+    FStatus->StatusInfoChange = [this] { FUi->lblStatus->setText(FStatus->StatusInfo); };
+    FStatus->SetStatusInfo(FEngine->GetAppString(QStringLiteral("Status.Ready")));
+    // Shown once the player frame docks into it.
+    FUi->pnlPlayerContainer->hide();
+}
+
+void TfrmMain::CreateMenus()
+{
+    Ui::frmMain& ui = *FUi;
+    auto* repeat = new QActionGroup(this);
+    for (QAction* action : {ui.actRepeatOff, ui.actRepeatOne, ui.actRepeatAll})
+        repeat->addAction(action);
+    ui.actRepeatOff->setChecked(true);
+
+    // The menu the window offers itself, as a window manager's system menu would.
+    FWindowMenu = new QMenu(this);
+    FWindowMenu->setObjectName(QStringLiteral("pmSystem"));
+    QMenu* skins = FWindowMenu->addMenu(QStringLiteral("Skins"));
+    skins->setObjectName(QStringLiteral("miSkins"));
+    FWindowMenu->addActions({ui.actAlwaysOnTop, ui.actUpdate, ui.actHome, ui.actHelp, ui.actAbout});
+    ui.btnWindowMenu->setMenu(FWindowMenu);
+    ui.btnWindowMenu->setIcon(ProgramIcon(QStringLiteral("menu")));
+
+    FTrayMenu = new QMenu(this);
+    FTrayMenu->setObjectName(QStringLiteral("pmTray"));
+    FTrayMenu->addAction(ui.actOpen);
+    QMenu* repeatMode = FTrayMenu->addMenu(QStringLiteral("&Repeat Mode"));
+    repeatMode->setObjectName(QStringLiteral("miRepeatMode"));
+    repeatMode->addActions(repeat->actions());
+    repeatMode->menuAction()->setVisible(false);
+    FTrayMenu->addSeparator();
+    FTrayMenu->addActions({ui.actHome, ui.actUpdate, ui.actHelp, ui.actAbout});
+    FTrayMenu->addSeparator();
+    FTrayMenu->addAction(ui.actExit);
+    FTrayIcon = new QSystemTrayIcon(ProgramIcon(QStringLiteral("varnelo")), this);
+    FTrayIcon->setContextMenu(FTrayMenu);
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            FUi->actOpen->trigger();
+    });
+    FTrayIcon->show();
+}
+
+void TfrmMain::ConnectActions()
+{
+    Ui::frmMain& ui = *FUi;
+    connect(ui.actAlwaysOnTop, &QAction::triggered, this, [this] { SetAlwaysOnTop(!FAlwaysOnTop); });
+    connect(ui.actAbout, &QAction::triggered, FEngine, &TKvEngine::AppAbout);
+    connect(ui.actUpdate, &QAction::triggered, FEngine, &TKvEngine::AppUpdate);
+    connect(ui.actHelp, &QAction::triggered, this, [this] { FEngine->ShowPage(QStringLiteral("help")); });
+    connect(ui.actHome, &QAction::triggered, this, [this] { FEngine->ShowPage(QStringLiteral("home")); });
+    connect(ui.actExit, &QAction::triggered, this, &TfrmMain::Exit);
+    connect(ui.actDownloadList, &QAction::triggered, this, [this] { ShowDownloadList(!FListVisibled); });
+    connect(ui.actHotSongs, &QAction::triggered, this, [this] { FCenterView->ShowHotSongs(); });
+    connect(ui.actCategory, &QAction::triggered, this, [this] { FCenterView->ShowCategory(); });
+    connect(ui.actOpen, &QAction::triggered, this, &TfrmMain::RestoreFromTray);
+    connect(ui.actMinisize, &QAction::triggered, this, &QWidget::hide);
+    connect(ui.btnSearchNow, &QPushButton::clicked, this,
+            [this] { FCenterView->StartSearch(FSearchFrame->Keyword(), 1); });
+    new TLinkLabelClick(ui.lblHotSongs, ui.actHotSongs);
+    new TLinkLabelClick(ui.lblCategory, ui.actCategory);
+    new TLinkLabelClick(ui.lblDownloadList, ui.actDownloadList);
+}
+
+void TfrmMain::ConnectEngine()
+{
+    FEngine->SetLanguageMenuItem(std::make_unique<TKvMenuChoices>(FUi->miLanguage));
+    FEngine->OnTitleChange = [this] {
+        setWindowTitle(FEngine->AppTitle());
+        FTrayIcon->setToolTip(FEngine->AppName());
+    };
+    FEngine->OnLanguageChanged = [this] { FSearchFrame->LanguageChanged(); };
+    FEngine->OnRestoreFromTray = [this] {
+        RestoreFromTray();
+        return true;
+    };
+}
+
+void TfrmMain::SetAlwaysOnTop(bool value)
+{
+    FAlwaysOnTop = value;
+    FUi->actAlwaysOnTop->setChecked(value);
+    SetWindowTopMost(this, value);
+}
+
+void TfrmMain::ShowDownloadList(bool aVisible)
+{
+    FListVisibled = aVisible;
+    SettingsStore().SetSettingBool(QStringLiteral("Settings.DownloadListVisible"), aVisible);
+}
+
+void TfrmMain::RestoreFromTray()
+{
+    ForceForegroundWindow(this);
+}
+
+void TfrmMain::Exit()
+{
+    FExiting = true;
+    if (close())
+        QuitApplication();
+    FExiting = false;
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FInited)
+        return;
+    FInited = true;
+    FCenterView->ShowHotSongs();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (FExiting) {
+        event->accept();
+        return;
+    }
+    // The close button keeps the program running: in the tray when there is one, else
+    // minimised, so the window can always be reached again.
+    event->ignore();
+    if (IsTrayAvailable())
+        hide();
+    else
+        showMinimized();
 }

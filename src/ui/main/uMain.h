@@ -1,25 +1,78 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
+#include <memory>
 
+#include "search/uMDDef.h"
+
+namespace Ui
+{
+class frmMain;
+}
+class QMenu;
+class QSystemTrayIcon;
 class TKvEngine;
 class TKvMultiLangData;
+class TfrmCenterView;
+class TfrmSearchFrame;
+class TfrmStatus;
 
-// The main window. For now a frame with the framework's components (the language store,
-// the engine and the form's language client) that the run routine creates, shows and destroys.
+// The main window: the framework's components, the service information of the current
+// search, the docked frames (centre view, search box, status line), the actions behind the
+// menus, the tray icon and the links. Closing it hides it to the tray; only "Exit" (or the
+// framework's close request) ends the program.
 class TfrmMain final : public QMainWindow
 {
     Q_OBJECT
 
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
-    ~TfrmMain() override = default;
+    ~TfrmMain() override;
     Q_DISABLE_COPY_MOVE(TfrmMain)
 
     TKvEngine* Engine() const { return FEngine; }
     TKvMultiLangData* LanguageData() const { return FLanguageData; }
+    TCurrentInfo& CurrentInfo() { return FCurrentInfo; }
+    Ui::frmMain* Form() const { return FUi.get(); }
+    TfrmCenterView* CenterView() const { return FCenterView; }
+    TfrmSearchFrame* SearchFrame() const { return FSearchFrame; }
+    TfrmStatus* Status() const { return FStatus; }
+    QMenu* TrayMenu() const { return FTrayMenu; }
+    QMenu* WindowMenu() const { return FWindowMenu; }
+
+    bool AlwaysOnTop() const { return FAlwaysOnTop; }
+    void SetAlwaysOnTop(bool value);
+    void ShowDownloadList(bool aVisible);
+
+    // Whether the desktop shows tray icons, and how "Exit" ends the loop; tests replace them.
+    std::function<bool()> IsTrayAvailable;
+    std::function<void()> QuitApplication;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void PlaceWindow();
+    void CreateMenus();
+    void ConnectActions();
+    void ConnectEngine();
+    void RestoreFromTray();
+    void Exit();
+
+    std::unique_ptr<Ui::frmMain> FUi;
     TKvMultiLangData* FLanguageData;
     TKvEngine* FEngine;
+    TCurrentInfo FCurrentInfo;
+    TfrmCenterView* FCenterView = nullptr;
+    TfrmSearchFrame* FSearchFrame = nullptr;
+    TfrmStatus* FStatus = nullptr;
+    QSystemTrayIcon* FTrayIcon = nullptr;
+    QMenu* FTrayMenu = nullptr;
+    QMenu* FWindowMenu = nullptr;
+    bool FAlwaysOnTop = false;
+    bool FListVisibled = false;
+    bool FInited = false;
+    bool FExiting = false;
 };

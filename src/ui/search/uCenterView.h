@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "common/NameValueList.h"
+#include "net/SingleDownloader.h"
+#include "search/uUrlInfo.h"
+
+namespace Ui
+{
+class frmCenterView;
+}
+class QWebEngineView;
+class TCurrentInfo;
+class TfrmSearchFrame;
+struct TPageLink;
+
+// The middle of the main window: the result page (wbMain), the hot-songs page (wbHome) and
+// the categories (wbCategory), each in a browser whose page links come back here.
+class TfrmCenterView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmCenterView(TCurrentInfo& currentInfo, QWidget* parent = nullptr);
+    ~TfrmCenterView() override;
+    Q_DISABLE_COPY_MOVE(TfrmCenterView)
+
+    void SetSearchFrame(TfrmSearchFrame* frame) { FSearchFrame = frame; }
+
+    // Seams the player and the download flow fill.
+    std::function<void(const TUrlInfo& info)> OnPlay;
+    std::function<void(const TUrlInfo& info)> OnDownload;
+
+    // Checks the keyword and the service information, records the keyword and searches.
+    void StartSearch(const QString& keyword, int page);
+    void ShowSearch(const QString& keyword, int page);
+    void ShowLoading();
+    void ShowResult();
+    void ShowHotSongs();
+    void ShowCategory();
+    // Carries out a page or player action; false when there was nothing to do.
+    bool ExecuteURLAction(const TUrlInfo& info);
+    // Runs one statement in the result page, once it has loaded; failures are ignored.
+    void CallPageScript(const QString& script);
+
+    QWebEngineView* wbMain() const { return FMain; }
+    QWebEngineView* wbHome() const { return FHome; }
+    QWebEngineView* wbCategory() const { return FCategory; }
+    QWidget* ActivePage() const;
+    // The address of the latest result-page request.
+    const QString& SearchURL() const { return sdYoutube.URL; }
+
+private:
+    QWebEngineView* AddBrowser(QWidget* page, const QString& name);
+    void SetActivePage(QWidget* page);
+    void RunSearch(const QString& request);
+    void LoadHtml(QWebEngineView* browser, const QString& html);
+    QString LoadingAnimationURL() const;
+    void PageLinkFollowed(const QString& url);
+    void ShowKeywordList(const TPageLink& link);
+    void sdYoutubeDoneString(const QString& page);
+    void sdYouTubeCategoryDoneString(const QString& page);
+    void wbMainLoadFinished(bool ok);
+
+    std::unique_ptr<Ui::frmCenterView> FUi;
+    TCurrentInfo& FCurrentInfo;
+    TfrmSearchFrame* FSearchFrame = nullptr;
+    QWebEngineView* FMain;
+    QWebEngineView* FHome;
+    QWebEngineView* FCategory;
+    TSingleDownloader sdYoutube;
+    TSingleDownloader sdYouTubeCategory;
+    TNameValueList FSearchResult;
+    TNameValueList FCategoryResult;
+    int FCategoryID = 0;
+    int FCategoryPage = 1;
+    bool FMainLoading = false;
+    QStringList FPendingScripts;
+};

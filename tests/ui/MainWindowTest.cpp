@@ -1,0 +1,295 @@
+// The main window with its real browsers against the demo site in this process.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include "DemoSearch.h"
+#include "DemoSiteFixture.h"
+#include "TestSupport.h"
+#include "framework/KvEngine.h"
+#include "framework/KvSettings.h"
+#include "search/uCenterViewScraping.h"
+#include "ui/main/uMain.h"
+#include "ui/search/uCenterView.h"
+#include "ui/search/uSearchFrame.h"
+#include "ui_uMain.h"
+
+// Under AddressSanitizer: the prebuilt browser engine frees some of its own objects with a
+// sized delete of another type; that is not this program's code.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0:detect_leaks=0";
+}
+
+namespace
+{
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestSupport::ResetDataFolders();
+        ReleaseSettingsStore();
+        const TNameValueList info = DemoServiceInfo(TestSupport::DemoSite().BaseUrl());
+        for (const QString& line : info.Lines())
+            SettingsStore().SetSettingstring(line.section(u'=', 0, 0), line.section(u'=', 1));
+        TestSupport::DemoSite().ClearFaults();
+        FForm = std::make_unique<TfrmMain>();
+        FForm->Engine()->MessageDialog = [this](const TKvMessageRequest& request) {
+            FMessages.append(request.Text);
+            return TKvMessageAnswer{KMrOK, false};
+        };
+        FForm->CenterView()->OnPlay = [this](const TUrlInfo& info) { FActions.push_back(info); };
+        FForm->CenterView()->OnDownload = [this](const TUrlInfo& info) { FActions.push_back(info); };
+        FForm->show();
+    }
+
+    void TearDown() override
+    {
+        FForm.reset();
+        ReleaseSettingsStore();
+    }
+
+    TfrmCenterView& View() { return *FForm->CenterView(); }
+
+    QVariant RunScript(QWebEngineView* view, const QString& script)
+    {
+        bool done = false;
+        QVariant result;
+        view->page()->runJavaScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return done; }));
+        return result;
+    }
+
+    // Waits until the page shows at least one element matching the selector.
+    bool WaitForElement(QWebEngineView* view, const QString& selector)
+    {
+        return TestSupport::WaitUntil([&] {
+            return RunScript(view, QStringLiteral("document.querySelectorAll(%1).length").arg(Quoted(selector)))
+                       .toInt() > 0;
+        });
+    }
+
+    QStringList Texts(QWebEngineView* view, const QString& selector)
+    {
+        return RunScript(view, QStringLiteral("Array.from(document.querySelectorAll(%1)).map(e => e.textContent)")
+                                   .arg(Quoted(selector)))
+            .toStringList();
+    }
+
+    // Clicks the element with the mouse, as a user does.
+    void Click(QWebEngineView* view, const QString& selector)
+    {
+        const QVariantList at =
+            RunScript(view, QStringLiteral("(function () { const e = document.querySelector(%1);"
+                                           " e.scrollIntoView(); const r = e.getBoundingClientRect();"
+                                           " return [r.left + 4, r.top + r.height / 2]; })()")
+                                .arg(Quoted(selector)))
+                .toList();
+        ASSERT_EQ(at.size(), 2) << selector.toStdString();
+        const QPoint point(at[0].toInt(), at[1].toInt());
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, point);
+    }
+
+    // Adds a link to the loaded page and clicks it.
+    void ClickNewLink(QWebEngineView* view, const QString& href)
+    {
+        RunScript(view, QStringLiteral("{ document.querySelectorAll('#testlink').forEach(e => e.remove());"
+                                       "const a = document.createElement('a'); a.id = 'testlink'; a.href = %1;"
+                                       "a.textContent = 'test link'; a.style = "
+                                       "'position:fixed;left:0;top:0;z-index:9999;background:#fff;font-size:30px';"
+                                       "document.body.prepend(a); }")
+                            .arg(Quoted(href)));
+        Click(view, QStringLiteral("#testlink"));
+    }
+
+    void SearchFromTheBox(const QString& keyword)
+    {
+        FForm->SearchFrame()->SetKeyword(keyword);
+        emit FForm->SearchFrame()->cbKeyword()->lineEdit()->returnPressed();
+    }
+
+    static QString Quoted(const QString& text)
+    {
+        return u'"' + QString(text).replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")) + u'"';
+    }
+
+    std::unique_ptr<TfrmMain> FForm;
+    QStringList FMessages;
+    std::vector<TUrlInfo> FActions;
+};
+
+TEST_F(MainWindow, SearchesFromTheBoxAndFlipsPagesByClick)
+{
+    SearchFromTheBox(QStringLiteral("love song"));
+    ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".entry")));
+    EXPECT_TRUE(View().SearchURL().endsWith(QStringLiteral("love+song&page=1"))) << View().SearchURL().toStdString();
+    EXPECT_EQ(View().ActivePage(), View().wbMain()->parentWidget());
+
+    Click(View().wbMain(), QStringLiteral(".pager a[href$='PAGE=2']"));
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return View().SearchURL().endsWith(QStringLiteral("love+song&page=2")); }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
+        return RunScript(View().wbMain(), QStringLiteral("Array.from(document.querySelectorAll('.pager .current'))"
+                                                         ".map(e => e.textContent).join('')"))
+                   .toString() == u"2";
+    }));
+    // The page shows the site's second page of entries.
+    const QList<TDemoResult> results = DemoResults(QStringLiteral("love song"));
+    ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".entry .title")));
+    EXPECT_EQ(Texts(View().wbMain(), QStringLiteral(".entry .title")).value(0),
+              results.value(KDemoResultsPerPage).Title);
+    EXPECT_EQ(FForm->SearchFrame()->cbKeyword()->itemText(0), u"love song");
+    EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'|').toStdString();
+}
+
+TEST_F(MainWindow, LinksClickedInALoadedPageDoWhatTheyAskFor)
+{
+    SearchFromTheBox(QStringLiteral("love song"));
+    ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".entry")));
+    const struct
+    {
+        const char* Name;
+        QString Link;
+        QString SearchURLEnd; // empty: no new search
+        EURLACTION Action;
+        QString Title;
+    } rows[] = {
+        {"play", "xmd:action=play&id=abc&pid=3&long=225&title=Song%2BA", "", UA_PLAY, "Song A"},
+        {"flip page", "xmd:ACTION=FlipPage&PAGE=3", "love+song&page=3", UA_NONE, ""},
+        {"search", "xmd:ACTION=Search&KEYWORD=caf%C3%A9", "caf%C3%A9&page=1", UA_NONE, ""},
+        {"other", "xmd:ACTION=Other", "", UA_NONE, ""},
+        {"non-Latin title", "xmd:ACTION=Download&ID=t&PID=1&TITLE=" + TitleToURLText(QStringLiteral("\u6771\u4eac")),
+         "", UA_DOWNLOAD, "\u6771\u4eac"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FActions.clear();
+        const QString before = View().SearchURL();
+        ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".entry")));
+        ClickNewLink(View().wbMain(), row.Link);
+        if (!row.SearchURLEnd.isEmpty()) {
+            ASSERT_TRUE(TestSupport::WaitUntil([&] { return View().SearchURL().endsWith(row.SearchURLEnd); }))
+                << View().SearchURL().toStdString();
+            // The new result page has replaced the old one.
+            const QString page = row.SearchURLEnd.section(u'=', -1);
+            ASSERT_TRUE(TestSupport::WaitUntil([&] {
+                return RunScript(View().wbMain(), QStringLiteral("Array.from(document.querySelectorAll('.pager "
+                                                                 ".current')).map(e => e.textContent).join('')"))
+                           .toString() == page;
+            }));
+        } else if (row.Action != UA_NONE) {
+            ASSERT_TRUE(TestSupport::WaitUntil([&] { return !FActions.empty(); }));
+            EXPECT_EQ(FActions.front().Action, row.Action);
+            EXPECT_EQ(FActions.front().Title, row.Title);
+        } else {
+            TestSupport::ProcessEventsFor(300);
+            EXPECT_TRUE(FActions.empty());
+            EXPECT_EQ(View().SearchURL(), before);
+        }
+    }
+    EXPECT_EQ(FForm->SearchFrame()->Keyword(), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(FForm->CurrentInfo().URLInfo.Title, QStringLiteral("\u6771\u4eac"));
+}
+
+TEST_F(MainWindow, ASecondSearchWhileTheFirstIsSlowShowsOnlyItsOwnResults)
+{
+    TDemoSite& site = TestSupport::DemoSite();
+    site.SetFault(QStringLiteral("/results"), {EDemoFault::Drip, 200});
+    SearchFromTheBox(QStringLiteral("love song"));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return site.InFlight() > 0; }));
+    site.ClearFaults();
+    SearchFromTheBox(QStringLiteral("rain"));
+    ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".entry")));
+    // The slow answer ends meanwhile and must change nothing.
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return site.InFlight() == 0; }));
+    TestSupport::ProcessEventsFor(300);
+    EXPECT_EQ(Texts(View().wbMain(), QStringLiteral("h1 .key")), QStringList{"rain"});
+    EXPECT_EQ(Texts(View().wbMain(), QStringLiteral(".entry .title")).value(0),
+              DemoResults(QStringLiteral("rain")).value(0).Title);
+}
+
+TEST_F(MainWindow, CategoriesLeadToKeywordListsAndSearches)
+{
+    FForm->Form()->actCategory->trigger();
+    ASSERT_TRUE(WaitForElement(View().wbCategory(), QStringLiteral("a[href*='Categories']")));
+    Click(View().wbCategory(), QStringLiteral("a[href*='CATEGORYID=0']"));
+    ASSERT_TRUE(WaitForElement(View().wbCategory(), QStringLiteral("a[href*='ACTION=Search']")));
+    Click(View().wbCategory(), QStringLiteral("a[href*='ACTION=Search']"));
+    ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".entry")));
+    EXPECT_EQ(View().ActivePage(), View().wbMain()->parentWidget());
+    EXPECT_FALSE(FForm->SearchFrame()->Keyword().isEmpty());
+}
+
+TEST_F(MainWindow, MissingServiceInformationIsReportedOnce)
+{
+    SettingsStore().SetSettingstring(QStringLiteral("SearchKeyURL"), QString());
+    SearchFromTheBox(QStringLiteral("love song"));
+    EXPECT_EQ(FMessages, QStringList{"Please wait a minute for downloading searching info."});
+    FMessages.clear();
+    SearchFromTheBox(QStringLiteral("Title/Artist/Album"));
+    SearchFromTheBox(QString());
+    EXPECT_EQ(FMessages, QStringList({"Please enter the keyword.", "Please enter the keyword."}));
+}
+
+TEST_F(MainWindow, TheBoxShowsItsHintOnlyWithoutFocusAndClearsItsHistory)
+{
+    QComboBox* box = FForm->SearchFrame()->cbKeyword();
+    SearchFromTheBox(QStringLiteral("one"));
+    SearchFromTheBox(QStringLiteral("two"));
+    FForm->activateWindow();
+    box->setFocus();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return box->lineEdit()->hasFocus(); }));
+    EXPECT_EQ(box->lineEdit()->placeholderText(), QString());
+    FForm->Form()->btnSearchNow->setFocus();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return !box->lineEdit()->hasFocus(); }));
+    EXPECT_EQ(box->lineEdit()->placeholderText(), u"Title/Artist/Album");
+
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0), u"two");
+    EXPECT_EQ(box->itemText(2), u"- Clear -");
+    emit box->activated(2);
+    EXPECT_EQ(box->count(), 1);
+    EXPECT_EQ(box->currentText(), QString());
+}
+
+TEST_F(MainWindow, CloseKeepsTheProgramReachableAndExitEndsIt)
+{
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        FForm->IsTrayAvailable = [tray] { return tray; };
+        FForm->showNormal();
+        EXPECT_FALSE(FForm->close());
+        EXPECT_EQ(FForm->isVisible(), !tray);
+        EXPECT_EQ(FForm->isMinimized(), !tray);
+        // A second copy asks the running one to come to the front.
+        EXPECT_EQ(FForm->Engine()->AnswerBringtoFront(), 1);
+        EXPECT_TRUE(FForm->isVisible());
+        EXPECT_FALSE(FForm->isMinimized());
+    }
+    bool quit = false;
+    FForm->QuitApplication = [&quit] { quit = true; };
+    FForm->Form()->actExit->trigger();
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(FForm->isVisible());
+}
+
+TEST_F(MainWindow, AlwaysOnTopKeepsTheWindowFlagAndTheCheckMarksInStep)
+{
+    FForm->Form()->actAlwaysOnTop->trigger();
+    EXPECT_TRUE(FForm->AlwaysOnTop());
+    EXPECT_TRUE(FForm->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(FForm->Form()->actAlwaysOnTop->isChecked());
+    EXPECT_TRUE(FForm->WindowMenu()->actions().contains(FForm->Form()->actAlwaysOnTop));
+    FForm->Form()->actAlwaysOnTop->trigger();
+    EXPECT_FALSE(FForm->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(FForm->Form()->actAlwaysOnTop->isChecked());
+}
+} // namespace
