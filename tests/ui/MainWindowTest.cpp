@@ -199,6 +199,33 @@ TEST_F(MainWindow, LinksClickedInALoadedPageDoWhatTheyAskFor)
     EXPECT_EQ(FForm->CurrentInfo().URLInfo.Title, QStringLiteral("\u6771\u4eac"));
 }
 
+// A page's script cannot act for the user: a script that navigates to a page link, even one
+// that the engine reports as a link click, starts nothing; the same link clicked does.
+TEST_F(MainWindow, PageScriptsCannotStartActions)
+{
+    SearchFromTheBox(QStringLiteral("love song"));
+    ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".entry")));
+    const QString link = QStringLiteral("xmd:ACTION=Download&ID=byscript&PID=0&TITLE=x");
+    const QString before = View().SearchURL();
+    const QString scripts[] = {
+        QStringLiteral("location.href = %1").arg(Quoted(link)),
+        QStringLiteral("{ const a = document.createElement('a'); a.href = %1; document.body.append(a); a.click(); }")
+            .arg(Quoted(link)),
+        QStringLiteral("location.href = 'xmd:ACTION=Search&KEYWORD=byscript'"),
+    };
+    FActions.clear();
+    for (const QString& script : scripts) {
+        RunScript(View().wbMain(), script);
+        TestSupport::ProcessEventsFor(300);
+    }
+    EXPECT_TRUE(FActions.empty());
+    EXPECT_EQ(View().SearchURL(), before);
+
+    ClickNewLink(View().wbMain(), link);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return !FActions.empty(); }));
+    EXPECT_EQ(FActions.front().Id, QStringLiteral("byscript"));
+}
+
 TEST_F(MainWindow, ASecondSearchWhileTheFirstIsSlowShowsOnlyItsOwnResults)
 {
     TDemoSite& site = TestSupport::DemoSite();

@@ -1,6 +1,9 @@
 #include "ui/search/uCenterViewPage.h"
 
+#include <QApplication>
 #include <QMetaObject>
+#include <QWebEngineView>
+#include <utility>
 #include <QWebEngineSettings>
 
 #include "common/DebugLog.h"
@@ -12,12 +15,28 @@ TCenterViewPage::TCenterViewPage(QObject* parent) : QWebEnginePage(parent)
     InstallXmdSchemeHandler(profile());
     // A link the program does not act on must not leave Chromium's error page behind.
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // The view's input goes to a child widget the engine makes and replaces at will, so the
+    // gestures are watched for application-wide.
+    qApp->installEventFilter(this);
+}
+
+bool TCenterViewPage::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonRelease && type != QEvent::KeyPress)
+        return false;
+    const QWebEngineView* view = QWebEngineView::forPage(this);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (view && widget && (widget == view || view->isAncestorOf(widget)))
+        FUserGesture = true;
+    return false;
 }
 
 bool TCenterViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool)
 {
     const QString link = url.toString(QUrl::FullyEncoded);
-    const bool userStarted = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
+    const bool gesture = std::exchange(FUserGesture, false);
+    const bool userStarted = gesture && (type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted);
     switch (DecideNavigation(link, userStarted)) {
     case ENavigationDecision::Follow:
         return true;
