@@ -226,6 +226,25 @@ TEST_F(MainWindow, PageScriptsCannotStartActions)
     EXPECT_EQ(FActions.front().Id, QStringLiteral("byscript"));
 }
 
+// The first screen is alive: the hot-songs chart previews, downloads and searches.
+TEST_F(MainWindow, TheHotSongsChartPreviewsDownloadsAndSearches)
+{
+    ASSERT_TRUE(WaitForElement(View().wbHome(), QStringLiteral("li .mp3")));
+    const TDemoSong song = DemoCatalogue().at(3);
+    FActions.clear();
+    Click(View().wbHome(), QStringLiteral("li:nth-child(4) .mp3"));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return !FActions.empty(); }));
+    EXPECT_EQ(FActions.back().Action, UA_DOWNLOAD);
+    EXPECT_EQ(FActions.back().Id, song.Id);
+    EXPECT_EQ(FActions.back().Title, song.Title);
+    Click(View().wbHome(), QStringLiteral("li:nth-child(4) .play"));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return FActions.size() == 2; }));
+    EXPECT_EQ(FActions.back().Action, UA_PLAY);
+    Click(View().wbHome(), QStringLiteral("li:nth-child(4) .song a"));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return View().ActivePage() != View().wbHome()->parentWidget(); }));
+    EXPECT_EQ(FForm->SearchFrame()->Keyword(), song.Title);
+}
+
 TEST_F(MainWindow, ASecondSearchWhileTheFirstIsSlowShowsOnlyItsOwnResults)
 {
     TDemoSite& site = TestSupport::DemoSite();

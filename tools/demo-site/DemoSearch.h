@@ -30,6 +30,10 @@ TNameValueList DemoServiceInfo(const QString& baseUrl);
 // The same as the update server's "__MODIFY__." lines, and as an "oem.const.dat" file text.
 QString DemoServiceInfoModifyLines(const QString& baseUrl);
 QString DemoServiceInfoConstFile(const QString& baseUrl);
+// The hot-songs chart and the info box that the program's first screen shows, with links
+// in the program's "xmd:" grammar to preview, download and search each song.
+QString DemoHotSongsPage();
+QString DemoInfoPage();
 
 // The pages themselves (what the routes serve), for tests that need no HTTP.
 QString DemoResultPage(const QString& keyword, int page);

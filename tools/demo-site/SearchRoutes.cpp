@@ -271,6 +271,80 @@ QString DemoServiceInfoConstFile(const QString& baseUrl)
            DemoServiceInfo(baseUrl).Text();
 }
 
+namespace
+{
+// A title as the program's links carry it: UTF-8, URL-encoded, every "%" encoded once more.
+QString LinkTitle(const QString& title)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(title)).replace(u'%', QLatin1String("%25"));
+}
+
+const QString KChartStyle = QStringLiteral(
+    "<style>"
+    "body{font:14px/1.45 system-ui,'Segoe UI',sans-serif;margin:0;color:#1f2328;background:#fff}"
+    "header{display:flex;align-items:baseline;justify-content:space-between;padding:14px 16px 10px;"
+    "border-bottom:1px solid #e6e8eb}"
+    "h1{font-size:18px;margin:0}header span{color:#6b7280;font-size:12px}"
+    "ol{list-style:none;margin:0;padding:0}"
+    "li{display:flex;align-items:center;gap:10px;padding:8px 16px;border-bottom:1px solid #f0f1f3}"
+    "li:hover{background:#fafafa}"
+    ".rank{width:22px;text-align:right;font-weight:700;color:#9ca3af;font-variant-numeric:tabular-nums}"
+    "li:nth-child(-n+3) .rank{color:#c0392b}"
+    ".play{flex:none;width:28px;height:28px;border-radius:50%;border:1px solid #e5e7eb;display:flex;"
+    "align-items:center;justify-content:center;color:#c0392b;text-decoration:none;font-size:11px}"
+    ".play:hover{background:#c0392b;color:#fff;border-color:#c0392b}"
+    ".song{flex:1;min-width:0}"
+    ".song a{display:block;color:#1f2328;text-decoration:none;font-weight:600;white-space:nowrap;overflow:hidden;"
+    "text-overflow:ellipsis}"
+    ".song a:hover{color:#c0392b}"
+    ".song small{display:block;color:#6b7280;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}"
+    ".time{color:#6b7280;font-size:12px;font-variant-numeric:tabular-nums}"
+    ".mp3{flex:none;background:#c0392b;color:#fff;text-decoration:none;font-weight:700;font-size:12px;"
+    "padding:5px 10px;border-radius:14px}"
+    ".mp3:hover{background:#a93226}"
+    ".news{margin:12px 16px;padding:10px 12px;border-radius:8px;background:#fdf2f1;color:#7b241c;font-size:13px}"
+    "</style>\n");
+} // namespace
+
+QString DemoHotSongsPage()
+{
+    QString items;
+    int pid = 0;
+    for (const TDemoSong& song : DemoCatalogue()) {
+        const QString common = QStringLiteral("ID=%1&amp;PID=%2&amp;LONG=%3&amp;TITLE=%4")
+                                   .arg(song.Id)
+                                   .arg(pid)
+                                   .arg(song.Duration)
+                                   .arg(LinkTitle(song.Title));
+        items += QStringLiteral("<li><span class=\"rank\">%1</span>"
+                                "<a class=\"play\" title=\"Preview\" href=\"xmd:ACTION=Play&amp;%2\">&#9654;</a>"
+                                "<div class=\"song\"><a href=\"xmd:ACTION=Search&amp;KEYWORD=%3\">%4</a>"
+                                "<small>%5</small></div>"
+                                "<span class=\"time\">%6:%7</span>"
+                                "<a class=\"mp3\" title=\"Download as MP3\" href=\"xmd:ACTION=Download&amp;%2\">MP3</a>"
+                                "</li>\n")
+                     .arg(pid + 1)
+                     .arg(common, QString::fromLatin1(QUrl::toPercentEncoding(song.Title)), Escape(song.Title),
+                          Escape(song.Artist))
+                     .arg(song.Duration / 60)
+                     .arg(song.Duration % 60, 2, 10, QChar(u'0'));
+        ++pid;
+    }
+    return PageShell(QStringLiteral("Hot Songs"),
+                     KChartStyle +
+                         QStringLiteral("<header><h1>Hot Songs this week</h1><span>Demo chart</span></header>\n"
+                                        "<ol>\n%1</ol>\n")
+                             .arg(items));
+}
+
+QString DemoInfoPage()
+{
+    return PageShell(QStringLiteral("Info"),
+                     KChartStyle + QStringLiteral("<div class=\"news\">This is the local demo site: every song "
+                                                  "and artist here is made up, and every stream is made on this "
+                                                  "machine.</div>\n"));
+}
+
 void RegisterSearchRoutes(TDemoSite& site, httplib::Server& server)
 {
     server.Get("/results", [&site](const httplib::Request& request, httplib::Response& response) {
@@ -287,22 +361,9 @@ void RegisterSearchRoutes(TDemoSite& site, httplib::Server& server)
                   DemoChartPage(category, std::clamp(IntParam(request, "p", 1), 1, KDemoChartPages)));
     });
     server.Get("/hot", [&site](const httplib::Request& request, httplib::Response& response) {
-        QString items;
-        for (const TDemoSong& song : DemoCatalogue())
-            items += QStringLiteral("<li><a href=\"xmd:ACTION=Search&amp;KEYWORD=%1\">%2</a> <small>%3</small></li>\n")
-                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(song.Title)), Escape(song.Title),
-                              Escape(song.Artist));
-        static const QString style = QStringLiteral(
-            "<style>body{font:14px/1.5 system-ui,sans-serif;margin:0;color:#1f2328}"
-            "h1{font-size:16px;margin:0;padding:14px 16px;border-bottom:1px solid #e6e8eb}"
-            "ol{margin:0;padding:6px 16px 16px 40px}li{padding:6px 0;border-bottom:1px solid #f0f1f3}"
-            "a{color:#b8342c;text-decoration:none;font-weight:500}small{color:#6b7280;margin-left:6px}</style>\n");
-        ServeHtml(site, request, response,
-                  PageShell(QStringLiteral("Hot Songs"),
-                            style + QStringLiteral("<h1>Hot Songs this week</h1>\n<ol>\n%1</ol>\n").arg(items)));
+        ServeHtml(site, request, response, DemoHotSongsPage());
     });
     server.Get("/info", [&site](const httplib::Request& request, httplib::Response& response) {
-        ServeHtml(site, request, response,
-                  PageShell(QStringLiteral("Info"), QStringLiteral("<p>Demo site: every song here is made up.</p>\n")));
+        ServeHtml(site, request, response, DemoInfoPage());
     });
 }
