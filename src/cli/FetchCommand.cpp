@@ -86,7 +86,7 @@ int RunFetch(const TCliArgs& arguments)
     sd.OnDoneFile = [&](TSingleDownloader*, const QString& fileName, int size) {
         rc = 0;
         progressShown = false;
-        CliProgress(QStringLiteral("saved %1 (%2 bytes)").arg(fileName).arg(size), true);
+        CliProgress(QStringLiteral("saved %1 (%2 bytes)").arg(fileName, QString::number(size)), true);
     };
     sd.OnError = [&](TSingleDownloader* sender) {
         if (progressShown)

@@ -37,7 +37,7 @@ void TIdhttpDownloadThread::Start(const QString& url, TWorkerLinkPtr link, TOnDo
             return;
         }
         DebugLog::LogTag(QStringLiteral("YoutubeFLVGet"),
-                         QStringLiteral("%1: %2 bytes").arg(url).arg(transfer.Received()));
+                         QStringLiteral("%1: %2 bytes").arg(url, QString::number(transfer.Received())));
         PostToMainThread(
             link, [onDoneString = std::move(onDoneString), text = DecodePage(transfer.Text(), transfer.ContentType())] {
                 if (onDoneString)

@@ -1,6 +1,7 @@
 // The main window with its real browsers against the demo site in this process.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -230,6 +231,13 @@ TEST_F(MainWindow, PageScriptsCannotStartActions)
 TEST_F(MainWindow, TheHotSongsChartPreviewsDownloadsAndSearches)
 {
     ASSERT_TRUE(WaitForElement(View().wbHome(), QStringLiteral("li .mp3")));
+    // Titles with "%" in them leave the other fields alone.
+    const QStringList times = RunScript(View().wbHome(), QStringLiteral("Array.from(document.querySelectorAll("
+                                                                         "'.time')).map(e => e.textContent)"))
+                                  .toStringList();
+    ASSERT_EQ(times.size(), static_cast<qsizetype>(DemoCatalogue().size()));
+    for (const QString& time : times)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d$")).match(time).hasMatch()) << time.toStdString();
     const TDemoSong song = DemoCatalogue().at(3);
     FActions.clear();
     Click(View().wbHome(), QStringLiteral("li:nth-child(4) .mp3"));

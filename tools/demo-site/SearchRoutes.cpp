@@ -311,23 +311,21 @@ QString DemoHotSongsPage()
     QString items;
     int pid = 0;
     for (const TDemoSong& song : DemoCatalogue()) {
-        const QString common = QStringLiteral("ID=%1&amp;PID=%2&amp;LONG=%3&amp;TITLE=%4")
-                                   .arg(song.Id)
-                                   .arg(pid)
-                                   .arg(song.Duration)
-                                   .arg(LinkTitle(song.Title));
+        // One arg() call each: a later call would replace a "%N" inside text put in before.
+        const QString common =
+            QStringLiteral("ID=%1&amp;PID=%2&amp;LONG=%3&amp;TITLE=%4")
+                .arg(song.Id, QString::number(pid), QString::number(song.Duration), LinkTitle(song.Title));
+        const QString time =
+            QStringLiteral("%1:%2").arg(song.Duration / 60).arg(song.Duration % 60, 2, 10, QChar(u'0'));
         items += QStringLiteral("<li><span class=\"rank\">%1</span>"
                                 "<a class=\"play\" title=\"Preview\" href=\"xmd:ACTION=Play&amp;%2\">&#9654;</a>"
                                 "<div class=\"song\"><a href=\"xmd:ACTION=Search&amp;KEYWORD=%3\">%4</a>"
                                 "<small>%5</small></div>"
-                                "<span class=\"time\">%6:%7</span>"
+                                "<span class=\"time\">%6</span>"
                                 "<a class=\"mp3\" title=\"Download as MP3\" href=\"xmd:ACTION=Download&amp;%2\">MP3</a>"
                                 "</li>\n")
-                     .arg(pid + 1)
-                     .arg(common, QString::fromLatin1(QUrl::toPercentEncoding(song.Title)), Escape(song.Title),
-                          Escape(song.Artist))
-                     .arg(song.Duration / 60)
-                     .arg(song.Duration % 60, 2, 10, QChar(u'0'));
+                     .arg(QString::number(pid + 1), common, QString::fromLatin1(QUrl::toPercentEncoding(song.Title)),
+                          Escape(song.Title), Escape(song.Artist), time);
         ++pid;
     }
     return PageShell(QStringLiteral("Hot Songs"),
