@@ -1,11 +1,12 @@
 // The MP3 conversion on damaged media: it must end without a crash, and a run that did not
 // finish leaves no file behind. Seeds in corpus/convert are short FLV, MP4 and MP3 files.
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "convert/AudioJob.h"
 

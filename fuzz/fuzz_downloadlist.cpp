@@ -1,9 +1,10 @@
 // The saved download list comes from disk: the reader must survive any text, and what it
 // reads must come back unchanged through a save and a load.
-#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+#include <QString>
 
 #include "common/MemIniFile.h"
 #include "download/DownloadListFile.h"

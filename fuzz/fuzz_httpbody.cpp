@@ -1,8 +1,9 @@
 // Feeds outside bytes to the body decoding in every charset and to the address splitting.
 // The first byte chooses the charset; the rest is the body and, as Latin-1, the address.
-#include <QString>
 #include <cstddef>
 #include <cstdint>
+
+#include <QString>
 
 #include "net/SingleDownloader.h"
 #include "net/SingleDownloaderThread.h"

@@ -1,11 +1,12 @@
 // The ID3v1 and ID3v2 readers, and the ID3v2 rebuild, on arbitrary file contents. The
 // rebuild must keep everything after the old tag (all of the file when the tag's size is
 // damaged) behind the new tag.
+#include <cstdint>
+#include <cstdlib>
+
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdint>
-#include <cstdlib>
 
 #include "convert/ID3v1.h"
 #include "convert/ID3v2.h"

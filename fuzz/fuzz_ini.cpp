@@ -1,10 +1,11 @@
 // Feeds outside text to the INI reader (settings files, language packs) and reads back
 // through every lookup; a second parse of the rendered text must give the same sections.
-#include <QString>
-#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+#include <QString>
+#include <QStringList>
 
 #include "common/MemIniFile.h"
 #include "common/TextFileEncoding.h"

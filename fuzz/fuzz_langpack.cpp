@@ -1,9 +1,10 @@
 // Feeds outside bytes to the language-pack reader: every encoding, the section and entry
 // rules, the escapes, lookups, section merges, the canonical order and a re-read of the text.
-#include <QByteArray>
-#include <QString>
 #include <cstddef>
 #include <cstdint>
+
+#include <QByteArray>
+#include <QString>
 
 #include "common/NameValueList.h"
 #include "framework/KvMultiLangLan.h"

@@ -1,12 +1,13 @@
 // Feeds a page from the site to the scraping step with the demo site's patterns, then
 // renders the scraped lists, as the centre view does with every page it fetches.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
 
 #include "DemoSearch.h"
 #include "common/NameValueList.h"

@@ -1,9 +1,10 @@
 // Feeds outside text to every parser of the video info resolver: the key list of a watch
 // page, the parameter text with its maps, pipe maps, stream maps and the address format.
 // The first line of the input is also used as the format and as the key-list separator.
-#include <QString>
 #include <cstddef>
 #include <cstdint>
+
+#include <QString>
 
 #include "common/UrlFunctions.h"
 #include "video/YoutubeFLVParse.h"

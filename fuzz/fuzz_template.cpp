@@ -2,10 +2,11 @@
 // recording as commands: 'b' + name byte begins a block, 'e' ends one, 'v' + name byte
 // records a variable whose value is the text up to the next ';'. Broken templates and too
 // deep recordings end in ETplError; everything else renders, the same way twice.
-#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+#include <QString>
 
 #include "search/BrimTpl.h"
 

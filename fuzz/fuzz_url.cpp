@@ -1,8 +1,9 @@
 // Feeds outside text to the URL decoding helpers: DecodeURLText either decodes or raises
 // EConvertError, and ParseURLParams never fails, with or without decoding.
-#include <QString>
 #include <cstddef>
 #include <cstdint>
+
+#include <QString>
 
 #include "common/NameValueList.h"
 #include "common/UrlFunctions.h"

@@ -5,10 +5,6 @@
 //
 //   bench_convert [ROUNDS]       (the median of ROUNDS runs is printed; default 3)
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +15,11 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "convert/AudioConversion.h"
 #include "convert/FFEncoder.h"

@@ -2,16 +2,17 @@
 // streams, then one 250 MB stream), same files, same server, same run; then the load time
 // and resident memory of a saved list of 1000 tasks. The demo site runs as its own process
 // so that only the client's work lands on each side's CPU figure.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <cstdio>
-#include <memory>
-#include <vector>
 
 #include "BenchSupport.h"
 #include "download/MultiDownloader.h"

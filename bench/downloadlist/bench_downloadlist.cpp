@@ -1,13 +1,14 @@
 // Saving and loading download lists of 1 000, 10 000 and 100 000 song tasks as the
 // program keeps them (with their comment lines): times, file size and resident memory.
 // Each size is built, saved and loaded by a fresh scheduler; memory is the process's.
+#include <cstdio>
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <memory>
 
 #include "download/MultiDownloader.h"
 

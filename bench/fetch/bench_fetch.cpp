@@ -1,13 +1,14 @@
 // Throughput of a TSingleDownloader file request beside the curl program, same file,
 // same server, same run. The demo site runs as its own process so that only the client's
 // work lands on each side's CPU figure.
+#include <algorithm>
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <cstdio>
 
 #include "BenchSupport.h"
 #include "net/SingleDownloader.h"

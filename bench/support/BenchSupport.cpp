@@ -1,12 +1,13 @@
 #include "BenchSupport.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <cstdio>
 
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <QCoreApplication>
+#include <QDir>
 
 extern char** environ;
 

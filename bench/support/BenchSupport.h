@@ -1,9 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QProcess>
 #include <QString>
-
-#include <sys/types.h>
 
 // What the benchmarks share: the demo site as a program of its own (so only the client's
 // work lands on each side's CPU figure), curl processes and the measures beside them.

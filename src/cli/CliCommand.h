@@ -1,9 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 // The parsed arguments of one command, with that command's way of reporting usage errors.
 class TCliArgs final

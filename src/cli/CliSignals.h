@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QObject>
-#include <QSocketNotifier>
 #include <functional>
 #include <memory>
+
+#include <QObject>
+#include <QSocketNotifier>
 
 // SIGINT and SIGTERM as an event on the main thread, while this object lives: the signal
 // handler only writes the signal's number into a pipe (all it may safely do), and a

@@ -1,6 +1,7 @@
+#include <optional>
+
 #include <QEventLoop>
 #include <QFileInfo>
-#include <optional>
 
 #include "cli/CliCommand.h"
 #include "common/FileFunctions.h"

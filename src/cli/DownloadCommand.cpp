@@ -1,7 +1,8 @@
 // varnelo-cli download: runs download tasks through the scheduler, as the program does.
+#include <memory>
+
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <memory>
 
 #include "cli/CliCommand.h"
 #include "cli/CliSignals.h"

@@ -1,6 +1,7 @@
 // varnelo-cli fetch: one TSingleDownloader request from the terminal.
-#include <QFileInfo>
 #include <cstdio>
+
+#include <QFileInfo>
 
 #include "cli/CliCommand.h"
 #include "common/NameValueList.h"

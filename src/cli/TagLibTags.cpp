@@ -1,6 +1,5 @@
 #include "cli/TagLibTags.h"
 
-#include <QFile>
 #include <memory>
 
 #include <taglib/id3v1genres.h>
@@ -9,6 +8,8 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tbytevectorstream.h>
+
+#include <QFile>
 
 #include "common/AtomicFile.h"
 #include "convert/TagFileFunctions.h"

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 // The tags of an MP3 file through TagLib, for varnelo-cli tag (the program's own compact
 // writer in src/convert stays what the conversions use).

@@ -1,5 +1,6 @@
-#include <QCoreApplication>
 #include <vector>
+
+#include <QCoreApplication>
 
 #include "cli/CliCommand.h"
 #include "common/NameValueList.h"

@@ -1,10 +1,11 @@
 #include "common/DebugLog.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <cstdio>
 #include <map>
 #include <mutex>
+
+#include <QDateTime>
+#include <QFile>
 
 namespace DebugLog
 {

@@ -1,13 +1,13 @@
 #include "common/FileFunctions.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-#include <unistd.h>
 
 #include "common/PathFunctions.h"
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+
+#include <QString>
 
 // Hand-over from worker threads to the user-interface (main) thread.
 //

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+#include <QString>
+#include <QStringList>
 
 // A compiled PCRE2 pattern (8-bit library, UTF mode, JIT when available). Patterns and
 // subjects are QStrings handled as UTF-8, as the service information's patterns expect.

@@ -1,13 +1,14 @@
 #include "common/SystemFunctions.h"
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 #include "common/PathFunctions.h"
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QByteArray>
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 
 class TNameValueList;
 

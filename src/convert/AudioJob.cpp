@@ -1,6 +1,5 @@
 #include "convert/AudioJob.h"
 
-#include <QFile>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <QFile>
 
 #include "common/AtomicFile.h"
 #include "common/DebugLog.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+
+#include <QString>
 
 // One audio conversion as the encoder's worker runs it: decode the input's audio (video is
 // dropped), resample, encode and mux. The result is written to a temporary file beside the

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include <QString>
+#include <QtGlobal>
 
 #include "common/MainThread.h"
 

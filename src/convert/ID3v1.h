@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QByteArray>
 #include <QString>
-#include <cstdint>
 
 // The 128-byte ID3v1 / ID3v1.1 tag at the end of an audio file. Texts are kept as the
 // single bytes of the ANSI code page (Latin-1 here); characters it cannot hold become "?".

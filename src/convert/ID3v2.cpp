@@ -1,8 +1,9 @@
 #include "convert/ID3v2.h"
 
+#include <array>
+
 #include <QFile>
 #include <QFileInfo>
-#include <array>
 
 #include "convert/ID3v1.h"
 #include "convert/ID3v2Frames.h"

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QByteArray>
 #include <QString>
-#include <cstdint>
 
 // The ID3v2 tag at the start of an audio file. Reads the text frames of an ID3v2.3 tag and
 // writes a compact ID3v2.3 tag of up to seven text frames without padding.

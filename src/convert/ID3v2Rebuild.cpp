@@ -1,12 +1,13 @@
 #include "convert/ID3v2Rebuild.h"
 
-#include <QFile>
 #include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
 
 #include "common/AtomicFile.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QByteArray>
 #include <QString>
-#include <cstdint>
 
 // What a rebuild does with each of the tags around the audio of an MP3 file.
 enum class ETagChange

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
 #include <functional>
 #include <memory>
+
+#include <QString>
+#include <QtGlobal>
 
 #include "common/NameValueList.h"
 #include "download/DownloadTypes.h"

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
-#include <functional>
-#include <memory>
-#include <vector>
 
 #include "download/DownloadItem.h"
 #include "download/DownloadTypes.h"

@@ -1,8 +1,9 @@
 #include "download/DownloadListFile.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QFile>
-#include <algorithm>
 
 #include "common/MemIniFile.h"
 #include "common/TextFunctions.h"

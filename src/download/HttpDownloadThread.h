@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
 #include <atomic>
 #include <functional>
 #include <memory>
+
+#include <QString>
+#include <QtGlobal>
 
 #include "common/MainThread.h"
 #include "download/DownloadTypes.h"

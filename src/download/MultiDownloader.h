@@ -1,8 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 #include <QtGlobal>
-#include <memory>
 
 #include "download/DownloadItem.h"
 #include "download/DownloadList.h"

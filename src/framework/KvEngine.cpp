@@ -1,11 +1,12 @@
 #include "framework/KvEngine.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
-#include <algorithm>
-#include <stdexcept>
 
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"

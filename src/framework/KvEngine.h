@@ -1,13 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <memory>
-#include <vector>
 
 #include "common/NameValueList.h"
 #include "framework/KvInstanceChannel.h"

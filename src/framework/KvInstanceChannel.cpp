@@ -1,5 +1,7 @@
 #include "framework/KvInstanceChannel.h"
 
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QLocalServer>
@@ -8,8 +10,6 @@
 #include <QTimer>
 #include <QVariant>
 #include <QtEndian>
-
-#include <unistd.h>
 
 #include "common/DebugLog.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <functional>
+
+#include <QString>
 
 // Message boxes: their kinds, buttons and results, the dialog seam, and the table of the
 // application's messages (every caller raises a message through its row here).

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 #include "framework/KvMultiLangLan.h"
 

@@ -1,9 +1,10 @@
 #include "framework/KvMultiLangLan.h"
 
+#include <algorithm>
+
 #include <QCollator>
 #include <QFile>
 #include <QStringDecoder>
-#include <algorithm>
 
 #include "common/AtomicFile.h"
 #include "common/NameValueList.h"

@@ -1,11 +1,12 @@
 #include "framework/KvPropAdapters.h"
 
-#include <QMutex>
-#include <QObject>
-#include <QVariant>
 #include <algorithm>
 #include <deque>
 #include <vector>
+
+#include <QMutex>
+#include <QObject>
+#include <QVariant>
 
 namespace
 {

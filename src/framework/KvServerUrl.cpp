@@ -1,7 +1,8 @@
 #include "framework/KvServerUrl.h"
 
-#include <QTime>
 #include <algorithm>
+
+#include <QTime>
 
 #include "common/FileFunctions.h"
 #include "common/PathFunctions.h"

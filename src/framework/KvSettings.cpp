@@ -1,12 +1,13 @@
 #include "framework/KvSettings.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <algorithm>
-#include <memory>
 
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"

@@ -1,10 +1,11 @@
 #include "framework/KvUpdateReply.h"
 
+#include <cstdlib>
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QtGlobal>
-#include <cstdlib>
 
 #include "common/DebugLog.h"
 #include "framework/KvSettings.h"

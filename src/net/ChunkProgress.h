@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
 #include <functional>
+
+#include <QtGlobal>
 
 #include "common/MainThread.h"
 

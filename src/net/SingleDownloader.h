@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
 #include <functional>
 #include <memory>
+
+#include <QByteArray>
+#include <QString>
 
 #include "net/HttpCharset.h"
 #include "net/TransferError.h"

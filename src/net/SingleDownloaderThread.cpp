@@ -1,9 +1,10 @@
 #include "net/SingleDownloaderThread.h"
 
-#include <QUrl>
 #include <climits>
 #include <system_error>
 #include <thread>
+
+#include <QUrl>
 
 #include "common/TextFunctions.h"
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <functional>
+
+#include <curl/curl.h>
+
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-#include <functional>
-
-#include <curl/curl.h>
 
 #include "common/AtomicFile.h"
 #include "common/MainThread.h"

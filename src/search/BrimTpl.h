@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QHash>
-#include <QString>
 #include <array>
 #include <stdexcept>
+
+#include <QHash>
+#include <QString>
 
 #include "common/NameValueList.h"
 

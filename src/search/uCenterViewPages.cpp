@@ -1,7 +1,8 @@
 #include "search/uCenterViewPages.h"
 
-#include <QUrl>
 #include <algorithm>
+
+#include <QUrl>
 
 #include "common/FileFunctions.h"
 #include "common/NameValueList.h"

@@ -1,13 +1,14 @@
 #include "search/uCenterViewScraping.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <QRandomGenerator>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <stdexcept>
 
 #include <pcre2.h>
+
+#include <QRandomGenerator>
 
 #include "common/NameValueList.h"
 #include "common/Pcre2Regex.h"

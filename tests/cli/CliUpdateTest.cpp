@@ -1,9 +1,9 @@
 // varnelo-cli update against the demo site playing the maker's update server: the request
 // tells the server about the installation, an accepted reply brings the service information
 // (so a fresh installation can search), a reply without the product word brings nothing.
-#include <QUrlQuery>
-
 #include <gtest/gtest.h>
+
+#include <QUrlQuery>
 
 #include "DemoSiteFixture.h"
 #include "ProgramRun.h"
@@ -47,8 +47,7 @@ TEST(CliUpdate, AnAcceptedReplyBringsTheServiceInformation)
     DemoSite().UpdateServer().SetLatestVersion(QStringLiteral("0.2.0.0"));
     const TProgramRun newer = Cli(ToUpdateServer() << QStringLiteral("update"));
     EXPECT_EQ(newer.ExitCode, 0);
-    EXPECT_TRUE(newer.Out.startsWith("newer version: Varnelo 0.2.0.0 is out"))
-        << newer.Out.toStdString();
+    EXPECT_TRUE(newer.Out.startsWith("newer version: Varnelo 0.2.0.0 is out")) << newer.Out.toStdString();
     EXPECT_TRUE(newer.Out.contains((DemoSite().BaseUrl() + QStringLiteral("/download")).toUtf8()));
     DemoSite().UpdateServer().SetLatestVersion(QStringLiteral("0.1.0.0"));
 }

@@ -2,16 +2,17 @@
 // a link when it was one, and is never replaced by a plain file when it is a device or FIFO.
 #include "common/AtomicFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <csignal>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "TestSupport.h"
 

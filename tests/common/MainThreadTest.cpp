@@ -1,9 +1,10 @@
 #include "common/MainThread.h"
 
-#include <QThread>
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include <QThread>
 
 #include "TestSupport.h"
 #include "common/DebugLog.h"

@@ -1,12 +1,13 @@
 #include "convert/AudioConversion.h"
 
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
-#include <vector>
-
-#include <gtest/gtest.h>
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"

@@ -1,12 +1,13 @@
 #include "convert/FFEncoder.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"

@@ -1,10 +1,10 @@
 #include "convert/ID3v1.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 

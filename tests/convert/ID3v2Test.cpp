@@ -1,13 +1,14 @@
 #include "convert/ID3v2.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <csignal>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "TestSupport.h"
 #include "convert/ID3v1.h"

@@ -1,9 +1,10 @@
 #include "MediaFixtures.h"
 
+#include <map>
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <map>
 
 #include "ProgramRun.h"
 

@@ -1,9 +1,10 @@
-#include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <csignal>
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include "DemoSite.h"
 #include "DemoVideo.h"

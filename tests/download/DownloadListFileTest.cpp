@@ -1,9 +1,9 @@
 #include "download/DownloadListFile.h"
 
+#include <gtest/gtest.h>
+
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "common/MemIniFile.h"

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <gtest/gtest.h>
 
 #include "DemoSite.h"
 #include "DownloadTestFixture.h"

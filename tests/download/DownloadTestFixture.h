@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QList>
-#include <QString>
-#include <QTemporaryDir>
 #include <memory>
 
 #include <gtest/gtest.h>
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
 
 #include "DemoSite.h"
 #include "download/MultiDownloader.h"

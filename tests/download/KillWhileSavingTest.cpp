@@ -1,9 +1,10 @@
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <csignal>
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include "SaveLoopTasks.h"
 #include "TestSupport.h"

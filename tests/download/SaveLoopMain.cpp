@@ -1,7 +1,8 @@
 // Helper of KillWhileSavingTest: saves a download list to the given file over and over,
 // changing it each time, and says "ready" after the first save.
-#include <QCoreApplication>
 #include <cstdio>
+
+#include <QCoreApplication>
 
 #include "SaveLoopTasks.h"
 #include "download/MultiDownloader.h"

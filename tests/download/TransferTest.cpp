@@ -1,10 +1,11 @@
-#include <QFile>
-#include <QMap>
 #include <algorithm>
 #include <atomic>
 #include <memory>
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMap>
 
 #include "DemoSite.h"
 #include "DownloadTestFixture.h"

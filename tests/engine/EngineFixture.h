@@ -1,12 +1,13 @@
 #pragma once
 
+#include <memory>
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <memory>
-
-#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "framework/KvEngine.h"

@@ -1,11 +1,12 @@
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
-
-#include <gtest/gtest.h>
 
 #include "framework/KvEnglishPack.h"
 #include "framework/KvMultiLang.h"

@@ -1,6 +1,6 @@
-#include <QWidget>
-
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include "ProgramSandbox.h"
 #include "TestSupport.h"

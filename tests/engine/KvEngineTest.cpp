@@ -1,17 +1,18 @@
 #include "framework/KvEngine.h"
 
-#include <QMenu>
-#include <QRegularExpression>
 #include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QRegularExpression>
+
 #include "DemoSite.h"
 #include "EngineFixture.h"
 #include "common/UrlFunctions.h"
-#include "ui/framework/KvEngineDesktop.h"
 #include "framework/KvPlatformInfo.h"
+#include "ui/framework/KvEngineDesktop.h"
 
 namespace
 {

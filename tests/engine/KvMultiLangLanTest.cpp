@@ -1,10 +1,10 @@
 #include "framework/KvMultiLangLan.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QStringEncoder>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "common/NameValueList.h"

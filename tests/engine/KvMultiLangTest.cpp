@@ -1,5 +1,9 @@
 #include "framework/KvMultiLang.h"
 
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -7,9 +11,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <algorithm>
-
-#include <gtest/gtest.h>
 
 #include "SampleForm.h"
 #include "TestSupport.h"

@@ -1,12 +1,13 @@
 #include "framework/KvInstanceChannel.h"
 
-#include <QDir>
-#include <QLocalSocket>
-#include <QUuid>
 #include <future>
 #include <optional>
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QUuid>
 
 #include "TestSupport.h"
 

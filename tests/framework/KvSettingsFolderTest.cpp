@@ -1,8 +1,9 @@
-#include <QFile>
 #include <optional>
 #include <vector>
 
 #include <unistd.h>
+
+#include <QFile>
 
 #include "SettingsFixture.h"
 #include "common/FileFunctions.h"

@@ -1,11 +1,12 @@
 #include "framework/KvSettings.h"
 
-#include <QFile>
-#include <QRect>
 #include <optional>
 #include <vector>
 
 #include <unistd.h>
+
+#include <QFile>
+#include <QRect>
 
 #include "SettingsFixture.h"
 #include "common/DebugLog.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <memory>
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include "TestSupport.h"
 

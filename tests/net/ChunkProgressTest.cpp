@@ -1,11 +1,12 @@
 // Cutting blocks of any size into the 16 KiB chunks progress is reported for.
 #include "net/ChunkProgress.h"
 
-#include <QList>
 #include <initializer_list>
 #include <memory>
 
 #include <gtest/gtest.h>
+
+#include <QList>
 
 namespace
 {

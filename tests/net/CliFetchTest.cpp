@@ -1,7 +1,8 @@
 // varnelo-cli fetch against a running varnelo-demo-site, both as separate programs.
+#include <memory>
+
 #include <QDir>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "DemoSiteFixture.h"
 #include "ProgramRun.h"

@@ -1,14 +1,15 @@
 // TSingleDownloader against the demo site over loopback.
 #include "net/SingleDownloader.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include "DemoSiteFixture.h"
 #include "TestSupport.h"

@@ -1,10 +1,11 @@
 // HTTPS: the server's certificate is verified, so a certificate nobody vouches for fails.
-#include <QTemporaryDir>
 #include <chrono>
 #include <mutex>
 #include <thread>
 
 #include <httplib.h>
+
+#include <QTemporaryDir>
 
 #include "ProgramRun.h"
 #include "TestSupport.h"

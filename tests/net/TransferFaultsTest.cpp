@@ -2,12 +2,12 @@
 // answer, a trickle, an endless body, a redirect without an address, a part that was not
 // asked for. Every one ends, as a failure with its reason, and a file target keeps what it
 // held.
-#include <QTemporaryDir>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QTemporaryDir>
 
 #include "DemoSiteFixture.h"
 #include "TestSupport.h"

@@ -1,9 +1,10 @@
 #include "search/BrimTpl.h"
 
-#include <QRegularExpression>
 #include <functional>
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include "TestSupport.h"
 

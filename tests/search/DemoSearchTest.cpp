@@ -1,10 +1,10 @@
 // The scraping, the pages and varnelo-cli against the demo site's own pages and patterns.
 #include "DemoSearch.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QRegularExpression>
-
-#include <gtest/gtest.h>
 
 #include "DemoSite.h"
 #include "ProgramRun.h"

@@ -1,5 +1,8 @@
 // Pages built from hostile site data, loaded into a real browser engine: no script of the
 // data runs and the only links are the program's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,9 +10,6 @@
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "DemoSearch.h"
 #include "TestSupport.h"

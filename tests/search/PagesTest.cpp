@@ -1,6 +1,6 @@
-#include <QRegularExpression>
-
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include "TestSupport.h"
 #include "common/NameValueList.h"

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace TestSupport
 {

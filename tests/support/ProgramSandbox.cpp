@@ -1,10 +1,11 @@
 #include "ProgramSandbox.h"
 
+#include <future>
+#include <iostream>
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
-#include <future>
-#include <iostream>
 
 #include "ProgramRun.h"
 #include "TestSupport.h"

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
 
 // A sandbox for starting the real program as a new user would: a fresh home, data and
 // runtime folders, and a program folder of its own whose "const.dat" gives a GUID unique to

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-#include <memory>
 
 void PrintTo(const QString& text, std::ostream* os)
 {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
 #include <functional>
 #include <ostream>
 
 #include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
 
 // gtest prints QStrings and QByteArrays readably.
 void PrintTo(const QString& text, std::ostream* os);

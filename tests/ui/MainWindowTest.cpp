@@ -1,12 +1,12 @@
 // The main window with its real browsers against the demo site in this process.
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
-#include <gtest/gtest.h>
 
 #include "DemoSearch.h"
 #include "DemoSiteFixture.h"
@@ -233,7 +233,7 @@ TEST_F(MainWindow, TheHotSongsChartPreviewsDownloadsAndSearches)
     ASSERT_TRUE(WaitForElement(View().wbHome(), QStringLiteral("li .mp3")));
     // Titles with "%" in them leave the other fields alone.
     const QStringList times = RunScript(View().wbHome(), QStringLiteral("Array.from(document.querySelectorAll("
-                                                                         "'.time')).map(e => e.textContent)"))
+                                                                        "'.time')).map(e => e.textContent)"))
                                   .toStringList();
     ASSERT_EQ(times.size(), static_cast<qsizetype>(DemoCatalogue().size()));
     for (const QString& time : times)

@@ -1,8 +1,9 @@
 // TYoutubeFLVGet against the demo site over loopback.
 #include "video/YoutubeFLVGet.h"
 
-#include <QTemporaryDir>
 #include <memory>
+
+#include <QTemporaryDir>
 
 #include "DemoSiteFixture.h"
 #include "DemoVideo.h"

@@ -1,6 +1,7 @@
 // Content of the generic test routes and the fault names of the demo site.
-#include <QStringConverter>
 #include <array>
+
+#include <QStringConverter>
 
 #include "DemoSite.h"
 

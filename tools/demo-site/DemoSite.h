@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -10,9 +8,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
 
 #include "DemoUpdateServer.h"
-#include <vector>
 
 namespace httplib
 {

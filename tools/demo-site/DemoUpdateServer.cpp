@@ -1,8 +1,8 @@
 #include "DemoUpdateServer.h"
 
-#include <QUrlQuery>
-
 #include <httplib.h>
+
+#include <QUrlQuery>
 
 #include "DemoSearch.h"
 #include "common/TextFunctions.h"

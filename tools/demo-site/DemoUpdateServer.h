@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <functional>
 #include <mutex>
+
+#include <QString>
+#include <QStringList>
 
 namespace httplib
 {

@@ -1,11 +1,12 @@
 // The video site's search and chart pages, the maker's hot-songs page, and the service
 // information that matches them.
-#include <QStringList>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
 #include <httplib.h>
+
+#include <QStringList>
+#include <QUrl>
 
 #include "DemoRoutes.h"
 #include "DemoSearch.h"

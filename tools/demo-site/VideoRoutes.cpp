@@ -1,7 +1,7 @@
+#include <httplib.h>
+
 #include <QCryptographicHash>
 #include <QStringList>
-
-#include <httplib.h>
 
 #include "DemoRoutes.h"
 #include "DemoSite.h"

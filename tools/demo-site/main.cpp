@@ -1,10 +1,11 @@
 // varnelo-demo-site: the local stand-in for the video site, for the demo and for tests
 // that run programs.
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
-#include <cstdio>
 
 #include "DemoSearch.h"
 #include "DemoSite.h"

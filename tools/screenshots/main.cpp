@@ -1,12 +1,13 @@
 // varnelo-screenshots: the main window against the demo site in this process, shown on the
 // current display and grabbed into PNG files: the hot-songs page, a result page and the
 // categories. scripts/screenshots runs it under Xvfb; the data folders are its own.
+#include <cstdio>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QWebEngineView>
-#include <cstdio>
 
 #include "DemoSearch.h"
 #include "DemoSite.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <QString>
 
 class QWidget;
 class TKvMultiLangData;

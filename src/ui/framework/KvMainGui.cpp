@@ -1,9 +1,10 @@
 #include "ui/framework/KvMainGui.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
 
 #include "framework/KvInstanceChannel.h"
 #include "framework/KvMain.h"
@@ -20,8 +21,8 @@ bool IsDebugChordHeld()
 
 int RunMainForm(const TKvGuiStart& start, const TKvSwitches& switches, TKvInstanceServer* server)
 {
-    // 10. The application object exists already (made once the switches allowed a start).
-    // 11.
+    // The application object exists already (made once the switches allowed a start), so the
+    // splash can show while the main form is made.
     if (SettingsStore().GetSettingBool(QStringLiteral("App.Splash")) && start.ShowSplash)
         start.ShowSplash();
     // Answers until the main form's engine takes them over: busy until the loop has run
@@ -36,13 +37,11 @@ int RunMainForm(const TKvGuiStart& start, const TKvSwitches& switches, TKvInstan
             return mainForm && ForceForegroundWindow(mainForm.get()) ? 1 : 0;
         };
     }
-    // 12.
     mainForm.reset(start.CreateMainForm ? start.CreateMainForm() : new QWidget);
-    // 13.
+    // "-h" starts in the tray only.
     if (!switches.Hidden)
         mainForm->show();
     QTimer::singleShot(0, mainForm.get(), [&busy] { busy = false; });
-    // 14.
     const int result = QApplication::exec();
     if (server) {
         // Nothing may reach the form or these locals once the loop has ended.

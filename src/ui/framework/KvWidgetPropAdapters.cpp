@@ -1,5 +1,7 @@
 #include "ui/framework/KvWidgetPropAdapters.h"
 
+#include <type_traits>
+
 #include <QComboBox>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -7,7 +9,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <type_traits>
 
 #include "framework/KvPropAdapters.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QMainWindow>
 #include <functional>
 #include <memory>
+
+#include <QMainWindow>
 
 #include "search/uMDDef.h"
 

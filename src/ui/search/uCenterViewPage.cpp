@@ -1,10 +1,11 @@
 #include "ui/search/uCenterViewPage.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QMetaObject>
-#include <QWebEngineView>
-#include <utility>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include "common/DebugLog.h"
 #include "search/uCenterViewLinks.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QWebEnginePage>
 #include <functional>
+
+#include <QWebEnginePage>
 
 // The page of the centre view's three browsers: every navigation passes DecideNavigation.
 // Page links the user followed are handed on from the event loop, never from inside the
