@@ -34,10 +34,6 @@ QString Setting(const QString& name)
     return SettingsStore().GetSettingString(name);
 }
 
-QString Enc(const QString& text)
-{
-    return EncodeURLTextAnsi(text);
-}
 } // namespace
 
 TKvEngine::TKvEngine(QObject* hostForm) : QObject(hostForm), FForm(hostForm)

@@ -42,3 +42,15 @@ QString SearchWordsOf(const QString& keyword, const QString& advancePrefix)
         words.remove(advancePrefix);
     return words;
 }
+
+QString AdvancedSearchWords(const QString& artist, const QString& title, const QString& album, int edition,
+                            const QString& editionText)
+{
+    QString words;
+    for (const QString& part : {artist, title, album})
+        if (!part.isEmpty())
+            words += part + u' ';
+    if (edition > 0)
+        words += editionText + u' ';
+    return words;
+}

@@ -22,3 +22,8 @@ QString CategoryPageURL(const TNameValueList& categoryList, const QString& categ
 bool IsSearchableKeyword(const QString& keyword, const QString& hint);
 // The words sent for a keyword: every occurrence of the advanced-search prefix removed.
 QString SearchWordsOf(const QString& keyword, const QString& advancePrefix);
+// The words of an advanced search: artist, title and album, each followed by a space when
+// given, then the chosen edition followed by a space (edition 0, "search all editions", adds
+// nothing). Empty when nothing was chosen.
+QString AdvancedSearchWords(const QString& artist, const QString& title, const QString& album, int edition,
+                            const QString& editionText);

@@ -317,8 +317,9 @@ TEST(SingleDownloader, EveryFaultEndsInOnErrorAndLeavesFileNameAlone)
         EXPECT_EQ(sd.LastError().Kind, row.Reason) << name << ": " << sd.LastError().Text.toStdString();
         if (row.Status != 0) {
             EXPECT_EQ(sd.LastError().HttpStatus, row.Status) << name;
-            if (row.Reason == ETransferError::HttpStatus)
+            if (row.Reason == ETransferError::HttpStatus) {
                 EXPECT_TRUE(sd.LastError().Text.contains(QString::number(row.Status))) << name;
+            }
         }
         EXPECT_EQ(ReadFile(target), QByteArray("what was there")) << name;
         EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("kept.bin")}) << name;

@@ -207,8 +207,9 @@ TEST(CategoriesCli, CountIsCappedAsForThePages)
              QStringLiteral("c_0_url=http://h/0"), QStringLiteral("categories")});
         EXPECT_EQ(run.ExitCode, 0) << row.Count << ": " << run.Err.toStdString();
         EXPECT_EQ(run.Out.count('\n'), row.Lines) << row.Count;
-        if (row.Lines > 0)
+        if (row.Lines > 0) {
             EXPECT_TRUE(run.Out.startsWith("0\tRock & Metal\thttp://h/0\n")) << row.Count;
+        }
         EXPECT_EQ(ReadServiceCount(QString::fromLatin1(row.Count), 0), row.Lines) << row.Count;
     }
 }

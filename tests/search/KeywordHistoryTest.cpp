@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "framework/KvSettings.h"
+#include "search/uCenterViewSearch.h"
 #include "search/uKeywordHistory.h"
 
 namespace
@@ -70,4 +71,29 @@ TEST(KeywordHistory, ADamagedCountIsReadWithinBounds)
         EXPECT_EQ(LoadKeywordHistory().value(0), u"new");
     }
     ReleaseSettingsStore();
+}
+
+TEST(AdvancedSearch, WordsFromTheFourFields)
+{
+    const struct
+    {
+        const char* Artist;
+        const char* Title;
+        const char* Album;
+        int Edition;
+        const char* Expected;
+    } rows[] = {
+        {"", "", "", 0, ""},
+        {"", "", "", 1, "live edition "},
+        {"Lanterns", "", "", 0, "Lanterns "},
+        {"Lanterns", "Summer Rain", "Nights", 0, "Lanterns Summer Rain Nights "},
+        {"", "Summer Rain", "", 1, "Summer Rain live edition "},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(AdvancedSearchWords(QString::fromUtf8(row.Artist), QString::fromUtf8(row.Title),
+                                      QString::fromUtf8(row.Album), row.Edition,
+                                      row.Edition == 0 ? QStringLiteral("search all editions")
+                                                       : QStringLiteral("live edition")),
+                  QString::fromUtf8(row.Expected))
+            << row.Artist << "/" << row.Title << "/" << row.Album << "/" << row.Edition;
 }

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWebEnginePage>
@@ -44,8 +45,8 @@ protected:
             FMessages.append(request.Text);
             return TKvMessageAnswer{KMrOK, false};
         };
-        FForm->CenterView()->OnPlay = [this](const TUrlInfo& info) { FActions.push_back(info); };
-        FForm->CenterView()->OnDownload = [this](const TUrlInfo& info) { FActions.push_back(info); };
+        FForm->CenterView()->OnPlay = [this](const TUrlInfo& action) { FActions.push_back(action); };
+        FForm->CenterView()->OnDownload = [this](const TUrlInfo& action) { FActions.push_back(action); };
         FForm->show();
     }
 
@@ -251,6 +252,39 @@ TEST_F(MainWindow, TheHotSongsChartPreviewsDownloadsAndSearches)
     Click(View().wbHome(), QStringLiteral("li:nth-child(4) .song a"));
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return View().ActivePage() != View().wbHome()->parentWidget(); }));
     EXPECT_EQ(FForm->SearchFrame()->Keyword(), song.Title);
+}
+
+TEST_F(MainWindow, AdvancedSearchSendsTheWordsAndKeepsThePrefixInTheBox)
+{
+    View().ShowAdvSearch();
+    auto* edition = View().findChild<QComboBox*>(QStringLiteral("cbbEdition"));
+    auto* search = View().findChild<QPushButton*>(QStringLiteral("btnAdvSearch"));
+    ASSERT_TRUE(edition && search);
+    QTest::mouseClick(search, Qt::LeftButton);
+    EXPECT_EQ(FMessages,
+              QStringList{QStringLiteral("Please enter one of Artist, Title, Album or Edition sections at least.")});
+
+    edition->setCurrentIndex(1);
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
+        return View().SearchURL().endsWith(QStringLiteral("live+edition+&page=1"));
+    })) << View().SearchURL().toStdString();
+    EXPECT_EQ(FForm->SearchFrame()->Keyword(), QStringLiteral("Advance Search:live edition "));
+}
+
+// Back (Backspace) and reload (F5) never reach the pages; other keys do.
+TEST_F(MainWindow, BackAndReloadKeysAreSwallowed)
+{
+    ASSERT_TRUE(WaitForElement(View().wbHome(), QStringLiteral("li .mp3")));
+    QWebEngineView* view = View().wbHome();
+    RunScript(view, QStringLiteral("window.keys = []; addEventListener('keydown', e => window.keys.push(e.key)); 0"));
+    view->setFocus();
+    for (const Qt::Key key : {Qt::Key_F5, Qt::Key_Backspace, Qt::Key_A})
+        QTest::keyClick(view->focusProxy(), key);
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return RunScript(view, QStringLiteral("window.keys.length")).toInt() > 0; }));
+    TestSupport::ProcessEventsFor(200);
+    EXPECT_EQ(RunScript(view, QStringLiteral("window.keys.join(',')")).toString(), QStringLiteral("a"));
 }
 
 TEST_F(MainWindow, ASecondSearchWhileTheFirstIsSlowShowsOnlyItsOwnResults)

@@ -1,5 +1,7 @@
 #include "ui/search/uCenterView.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QWebEngineView>
@@ -56,10 +58,30 @@ TfrmCenterView::TfrmCenterView(TCurrentInfo& currentInfo, QWidget* parent)
     sdYouTubeCategory.OnDoneString = [this](TSingleDownloader*, const QString& page) {
         sdYouTubeCategoryDoneString(page);
     };
+    connect(FUi->btnAdvSearch, &QPushButton::clicked, this, &TfrmCenterView::btnAdvSearchClick);
+    for (QLineEdit* field : {FUi->edtArtist, FUi->edtTitle, FUi->edtAlbum})
+        connect(field, &QLineEdit::returnPressed, this, &TfrmCenterView::btnAdvSearchClick);
     new TKvMultiLang(this);
 }
 
 TfrmCenterView::~TfrmCenterView() = default;
+
+void TfrmCenterView::ShowAdvSearch()
+{
+    SetActivePage(FUi->tsAdv);
+    FUi->edtArtist->setFocus();
+}
+
+void TfrmCenterView::btnAdvSearchClick()
+{
+    const QString words = AdvancedSearchWords(FUi->edtArtist->text(), FUi->edtTitle->text(), FUi->edtAlbum->text(),
+                                              FUi->cbbEdition->currentIndex(), FUi->cbbEdition->currentText());
+    if (words.isEmpty()) {
+        ShowAppMessage(KvMsg::NoEnterAdvKeywords);
+        return;
+    }
+    StartSearch(AppString("Text.AdvanceSearch") + words, 1);
+}
 
 QWebEngineView* TfrmCenterView::AddBrowser(QWidget* page, const QString& name)
 {

@@ -43,6 +43,7 @@ public:
     void ShowResult();
     void ShowHotSongs();
     void ShowCategory();
+    void ShowAdvSearch();
     // Carries out a page or player action; false when there was nothing to do.
     bool ExecuteURLAction(const TUrlInfo& info);
     // Runs one statement in the result page, once it has loaded; failures are ignored.
@@ -66,6 +67,7 @@ private:
     void sdYoutubeDoneString(const QString& page);
     void sdYouTubeCategoryDoneString(const QString& page);
     void wbMainLoadFinished(bool ok);
+    void btnAdvSearchClick();
 
     std::unique_ptr<Ui::frmCenterView> FUi;
     TCurrentInfo& FCurrentInfo;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -24,12 +25,23 @@ TCenterViewPage::TCenterViewPage(QObject* parent) : QWebEnginePage(parent)
 bool TCenterViewPage::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonRelease && type != QEvent::KeyPress)
+    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
+    if (type != QEvent::MouseButtonRelease && !key)
         return false;
     const QWebEngineView* view = QWebEngineView::forPage(this);
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (view && widget && (widget == view || view->isAncestorOf(widget)))
-        FUserGesture = true;
+    if (!view || !widget || (widget != view && !view->isAncestorOf(widget)))
+        return false;
+    if (key) {
+        // Back (Backspace) and reload (F5) would leave the program's pages; Shift goes with
+        // them, as Shift+Backspace goes forward.
+        const int code = static_cast<QKeyEvent*>(event)->key();
+        if (code == Qt::Key_Backspace || code == Qt::Key_F5 || code == Qt::Key_Shift)
+            return true;
+        if (type == QEvent::KeyRelease)
+            return false;
+    }
+    FUserGesture = true;
     return false;
 }
 
