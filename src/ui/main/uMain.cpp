@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -29,6 +30,38 @@ constexpr int KDefaultHeight = 720;
 QIcon ProgramIcon(const QString& name)
 {
     return QIcon(GetAppPath() + QStringLiteral("res/icons/") + name + QStringLiteral(".svg"));
+}
+
+// The box layout that holds widget, searched from layout down through its inner layouts.
+QBoxLayout* LayoutHolding(QLayout* layout, QWidget* widget)
+{
+    if (layout->indexOf(widget) >= 0)
+        return qobject_cast<QBoxLayout*>(layout);
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* inner = layout->itemAt(i)->layout())
+            if (QBoxLayout* found = LayoutHolding(inner, widget))
+                return found;
+    return nullptr;
+}
+
+// A small picture in front of a label, drawn from its SVG at the screen's scale. The
+// label keeps its own text, which the language packs translate.
+void PutIconBefore(QLabel* label, const QString& name)
+{
+    QLayout* panel = label->parentWidget()->layout();
+    QBoxLayout* layout = panel ? LayoutHolding(panel, label) : nullptr;
+    if (!layout)
+        return;
+    auto* picture = new QLabel(label->parentWidget());
+    picture->setObjectName(QStringLiteral("img") + label->objectName().mid(3));
+    picture->setPixmap(ProgramIcon(name).pixmap(QSize(16, 16), label->devicePixelRatioF()));
+    const int at = layout->indexOf(label);
+    layout->removeWidget(label);
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(5);
+    pair->addWidget(picture);
+    pair->addWidget(label);
+    layout->insertLayout(at, pair);
 }
 
 // A child frame docked into its panel, translated by its own client over the form's store.
@@ -135,6 +168,11 @@ void TfrmMain::CreateMenus()
     FWindowMenu->addActions({ui.actAlwaysOnTop, ui.actUpdate, ui.actHome, ui.actHelp, ui.actAbout});
     ui.btnWindowMenu->setMenu(FWindowMenu);
     ui.btnWindowMenu->setIcon(ProgramIcon(QStringLiteral("menu")));
+    ui.btnSearchNow->setIcon(ProgramIcon(QStringLiteral("search")));
+    PutIconBefore(ui.lblLogo, QStringLiteral("varnelo"));
+    PutIconBefore(ui.lblHotSongs, QStringLiteral("hot"));
+    PutIconBefore(ui.lblCategory, QStringLiteral("categories"));
+    PutIconBefore(ui.lblDownloadList, QStringLiteral("downloads"));
 
     FTrayMenu = new QMenu(this);
     FTrayMenu->setObjectName(QStringLiteral("pmTray"));
