@@ -43,9 +43,10 @@ void THttpDownloadThread::Execute()
 {
     FLog->Write(QStringLiteral("URL: ") + QString::fromUtf8(FRequest.URL));
     FLog->Write(FRequest.PostBody.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST"));
-    TTransfer transfer(FRequest, FLink, FLog, [this, &transfer](qint64, qint64 readed) {
+    const QString url = QString::fromUtf8(FRequest.URL); // once, not per chunk
+    TTransfer transfer(FRequest, FLink, FLog, [this, &transfer, &url](qint64, qint64 readed) {
         if (FTProgress)
-            FTProgress(QString::fromUtf8(FRequest.URL), transfer.ContentLength(), readed);
+            FTProgress(url, transfer.ContentLength(), readed);
         // The progress handler may have aborted the task.
         if (!FLink->IsDetached() && FTStateChange)
             FTStateChange(KDownloading);
