@@ -1,0 +1,133 @@
+#include "app/uCommonFunc.h"
+
+#include <QDir>
+
+#include "common/FileFunctions.h"
+#include "download/MultiDownloader.h"
+#include "framework/KvSettings.h"
+
+namespace
+{
+constexpr int KContinueMessage = 24;
+constexpr int KOK = 1;
+
+void Put(TNameValueList& list, const char* name, const QString& value)
+{
+    if (!value.isEmpty())
+        list.SetValue(QLatin1String(name), value);
+}
+} // namespace
+
+TNameValueList TaskComment(const TUrlInfo& info)
+{
+    TNameValueList comment;
+    Put(comment, "Action", QString::number(info.Action));
+    Put(comment, "Id", info.Id);
+    Put(comment, "SC_Key", info.SC_Key);
+    Put(comment, "Title", info.Title);
+    Put(comment, "Long", QString::number(info.Long));
+    Put(comment, "SavePath", info.SavePath);
+    Put(comment, "Page", QString::number(info.Page));
+    Put(comment, "ConvertType", info.ConvertType);
+    Put(comment, "Popularity", info.Popularity);
+    Put(comment, "PId", QString::number(info.PId));
+    Put(comment, "TempPath", info.TempPath);
+    Put(comment, "Artist", info.Artist);
+    Put(comment, "Album", info.Album);
+    Put(comment, "Bitrate", QString::number(info.Bitrate));
+    return comment;
+}
+
+TUrlInfo UrlInfoOfComment(const TNameValueList& comment)
+{
+    const auto text = [&](const char* name) { return comment.Values(QLatin1String(name)); };
+    const auto number = [&](const char* name) { return text(name).toInt(); };
+    TUrlInfo info;
+    info.Action = static_cast<EURLACTION>(number("Action"));
+    info.Id = text("Id");
+    info.SC_Key = text("SC_Key");
+    info.Title = text("Title");
+    info.Long = number("Long");
+    info.SavePath = text("SavePath");
+    info.Page = number("Page");
+    info.ConvertType = text("ConvertType");
+    info.Popularity = text("Popularity");
+    info.PId = number("PId");
+    info.TempPath = text("TempPath");
+    info.Artist = text("Artist");
+    info.Album = text("Album");
+    info.Bitrate = number("Bitrate");
+    return info;
+}
+
+bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, const TUrlInfo& info)
+{
+    const bool added = downloader.Append(downloadURL + info.Id, info.TempPath, true, KYouTube, QString());
+    if (added) {
+        TDownloadList* list = downloader.DownloadList();
+        list->Items(list->ItemCount() - 1)->Comment = TaskComment(info);
+    }
+    downloader.Resume();
+    return added;
+}
+
+bool IsSavePathInList(const TDownloadList& list, const QString& path)
+{
+    for (int i = 0; i < list.ItemCount(); ++i)
+        if (list.Items(i)->Comment.Values(QStringLiteral("SavePath")) == path)
+            return true;
+    return false;
+}
+
+QString GetDownloadTempDir(TKvSettings& settings)
+{
+    QString folder = settings.GetSettingString(QStringLiteral("TemporaryDir"));
+    if (folder.isEmpty())
+        folder = settings.UserDataPath() + QStringLiteral("Downloading");
+    folder = QDir::cleanPath(folder);
+    QDir().mkpath(folder);
+    settings.SetSettingstring(QStringLiteral("TemporaryDir"), folder);
+    return folder + u'/';
+}
+
+void ClearTemporaryDir(TKvSettings& settings)
+{
+    ClearDirectory(GetDownloadTempDir(settings), true);
+}
+
+TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings& settings, const QString& listFile,
+                                      const TRestoreHooks& hooks)
+{
+    TDownloadList* list = downloader.DownloadList();
+    const TDownloadListLoad load = list->LoadFromFile(listFile);
+    bool unfinished = false;
+    for (const EDownloadState state : list->States())
+        unfinished = unfinished || state != KFinished;
+    if (!unfinished)
+        return load;
+    const bool ask = settings.GetMessageShowAgainResult(KContinueMessage) == KOK && hooks.AskContinue;
+    if (ask && hooks.AskContinue() == KOK)
+        downloader.Resume();
+    else
+        list->ClearInCompleted();
+    if (settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")) && hooks.ShowList)
+        hooks.ShowList();
+    return load;
+}
+
+int RunningTaskCount(const TDownloadList& list)
+{
+    int running = 0;
+    for (const EDownloadState state : list.States())
+        running += state != KReady && state != KFinished && state != KFailed ? 1 : 0;
+    return running;
+}
+
+QString TaskStatusText(int running, const std::function<QString(const QString& name)>& appString)
+{
+    if (running == 0)
+        return appString(QStringLiteral("Info.NoTask"));
+    if (running == 1)
+        return appString(QStringLiteral("Info.OneTask"));
+    return appString(QStringLiteral("Info.MultiTask")).replace(QStringLiteral("%d"), QString::number(running));
+}

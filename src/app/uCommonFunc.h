@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "common/NameValueList.h"
+#include "download/DownloadList.h"
+#include "search/uUrlInfo.h"
+
+class TKvSettings;
+class TMultiDownloader;
+
+// The glue between the songs on result pages and the download manager, without widgets:
+// task records, the temporary folder, restoring the saved list and the status text. The
+// forms reach it with their dialogs as hooks.
+
+// The Comment of a task made from the record: "Action", "Id", "SC_Key", "Title", "Long",
+// "SavePath", "Page", "ConvertType", "Popularity", "PId", "TempPath", "Artist", "Album",
+// "Bitrate", in that order; a field whose text is empty gives no line.
+TNameValueList TaskComment(const TUrlInfo& info);
+// The record a task comment holds; a missing line reads as empty text or 0.
+TUrlInfo UrlInfoOfComment(const TNameValueList& comment);
+
+// Turns a confirmed record into a task: the address downloadURL + Id, resolved as a video,
+// downloading into TempPath, the record written into its Comment. False when the list
+// refused it as a duplicate. Either way the scheduler looks for work afterwards.
+bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, const TUrlInfo& info);
+
+// Whether a task's "SavePath" comment value is exactly path.
+bool IsSavePathInList(const TDownloadList& list, const QString& path);
+
+// "TemporaryDir", or the user data folder + "Downloading" (then stored as "TemporaryDir"),
+// created when missing, with a trailing "/".
+QString GetDownloadTempDir(TKvSettings& settings);
+// Empties the temporary folder, subfolders included; the folder stays. Failures are ignored.
+void ClearTemporaryDir(TKvSettings& settings);
+
+struct TRestoreHooks
+{
+    // Asks "MsgBox.ContinueLastTask" as message 24 (the engine's message box keeps the
+    // "do not ask again" answer) and returns the answer; OK is 1.
+    std::function<int()> AskContinue;
+    // Shows the download list window.
+    std::function<void()> ShowList;
+};
+// Loads the saved list. When tasks are unfinished they are resumed if the user agrees
+// (asked only while message 24's remembered answer is OK) or removed otherwise, and the list
+// window is shown when "Settings.ShowListWhenAddTask" says so.
+TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings& settings, const QString& listFile,
+                                      const TRestoreHooks& hooks);
+
+// Tasks at work: not waiting, finished or failed (resolving a stream address counts).
+int RunningTaskCount(const TDownloadList& list);
+// The status line about them: "Info.NoTask", "Info.OneTask" or "Info.MultiTask" with the
+// number in place of "%d", the texts from appString.
+QString TaskStatusText(int running, const std::function<QString(const QString& name)>& appString);

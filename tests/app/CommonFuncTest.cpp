@@ -1,0 +1,175 @@
+// The glue between result entries and the download manager: task records, the temporary
+// folder, restoring the saved list and the status text.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "TestSupport.h"
+#include "app/uCommonFunc.h"
+#include "download/MultiDownloader.h"
+#include "framework/KvSettings.h"
+
+namespace
+{
+TUrlInfo Song(const QString& id)
+{
+    TUrlInfo info;
+    info.Action = UA_DOWNLOAD;
+    info.Id = id;
+    info.SC_Key = QStringLiteral("love song");
+    info.Title = QStringLiteral("Summer Rain");
+    info.Long = 214;
+    info.SavePath = QStringLiteral("/music/Summer Rain.mp3");
+    info.Page = 2;
+    info.ConvertType = QStringLiteral(".mp3");
+    info.Popularity = QStringLiteral("12,345");
+    info.PId = 3;
+    info.TempPath = QStringLiteral("/tmp/dl/Summer Rain.mp3.mtd");
+    info.Artist = QStringLiteral("The Lanterns");
+    info.Album = QStringLiteral("Nights");
+    info.Bitrate = 192;
+    return info;
+}
+
+class CommonFunc : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestSupport::ResetDataFolders();
+        ReleaseSettingsStore();
+    }
+    void TearDown() override { ReleaseSettingsStore(); }
+};
+
+TEST_F(CommonFunc, TaskCommentKeepsTheRecordInOrderAndSkipsEmptyTexts)
+{
+    TUrlInfo info = Song(QStringLiteral("abc"));
+    EXPECT_EQ(
+        TaskComment(info).Lines(),
+        (QStringList{"Action=2", "Id=abc", "SC_Key=love song", "Title=Summer Rain", "Long=214",
+                     "SavePath=/music/Summer Rain.mp3", "Page=2", "ConvertType=.mp3", "Popularity=12,345", "PId=3",
+                     "TempPath=/tmp/dl/Summer Rain.mp3.mtd", "Artist=The Lanterns", "Album=Nights", "Bitrate=192"}));
+    info.Artist.clear();
+    info.Album.clear();
+    const TNameValueList comment = TaskComment(info);
+    EXPECT_EQ(comment.IndexOfName(QStringLiteral("Artist")), -1);
+    EXPECT_EQ(comment.IndexOfName(QStringLiteral("Album")), -1);
+    const TUrlInfo back = UrlInfoOfComment(comment);
+    EXPECT_EQ(back.Title, info.Title);
+    EXPECT_EQ(back.Bitrate, 192);
+    EXPECT_EQ(back.Action, UA_DOWNLOAD);
+    EXPECT_TRUE(back.Artist.isEmpty());
+}
+
+TEST_F(CommonFunc, AddedTasksCarryTheirRecordAndDuplicatesAreRefused)
+{
+    TMultiDownloader md;
+    md.SetMaxTasks(0); // nothing starts: only the list is looked at
+    const TUrlInfo first = Song(QStringLiteral("abc"));
+    ASSERT_TRUE(AddDownloadTask(md, QStringLiteral("http://127.0.0.1:1/watch?v="), first));
+    TDownloadList& list = *md.DownloadList();
+    ASSERT_EQ(list.ItemCount(), 1);
+    EXPECT_EQ(list.Items(0)->URLOrg(), QStringLiteral("http://127.0.0.1:1/watch?v=abc"));
+    EXPECT_EQ(list.Items(0)->FileName, first.TempPath);
+    EXPECT_EQ(UrlInfoOfComment(list.Items(0)->Comment).SavePath, first.SavePath);
+    EXPECT_TRUE(IsSavePathInList(list, first.SavePath));
+    EXPECT_FALSE(IsSavePathInList(list, QStringLiteral("/music/summer rain.mp3")));
+
+    TUrlInfo sameFile = Song(QStringLiteral("other"));
+    EXPECT_FALSE(AddDownloadTask(md, QStringLiteral("http://127.0.0.1:1/watch?v="), sameFile));
+    EXPECT_EQ(list.ItemCount(), 1);
+}
+
+TEST_F(CommonFunc, TheTemporaryFolderIsMadeStoredAndEmptied)
+{
+    TKvSettings& settings = SettingsStore();
+    const QString folder = GetDownloadTempDir(settings);
+    EXPECT_EQ(folder, settings.UserDataPath() + QStringLiteral("Downloading/"));
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_EQ(settings.GetSettingString(QStringLiteral("TemporaryDir")) + u'/', folder);
+
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("sub")));
+    ASSERT_TRUE(TestSupport::WriteFile(folder + QStringLiteral("sub/a.mtd"), "x"));
+    ASSERT_TRUE(TestSupport::WriteFile(folder + QStringLiteral("b.mtd"), "y"));
+    ClearTemporaryDir(settings);
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(CommonFunc, RestoringAsksAboutUnfinishedTasksUnlessTheAnswerIsRemembered)
+{
+    QTemporaryDir dir;
+    const QString listFile = dir.filePath(QStringLiteral("downloadlist.sav"));
+    {
+        TMultiDownloader md;
+        md.SetMaxTasks(0);
+        ASSERT_TRUE(AddDownloadTask(md, QStringLiteral("http://127.0.0.1:1/watch?v="), Song(QStringLiteral("a"))));
+        TUrlInfo done = Song(QStringLiteral("b"));
+        done.TempPath = QStringLiteral("/tmp/dl/b.mtd");
+        ASSERT_TRUE(AddDownloadTask(md, QStringLiteral("http://127.0.0.1:1/watch?v="), done));
+        md.DownloadList()->Items(1)->RestoreState(KFinished);
+        ASSERT_TRUE(md.DownloadList()->SaveToFile(listFile));
+    }
+    const struct
+    {
+        const char* Name;
+        int Remembered; // message 24's remembered answer; 0: never stored
+        int Answer;     // what the user answers when asked
+        bool Asked;
+        int TasksLeft;
+    } rows[] = {
+        {"asked, continue", 0, 1, true, 2},
+        {"asked, cancel", 0, 2, true, 1},
+        {"remembered cancel: removed without asking", 2, 1, false, 1},
+    };
+    for (const auto& row : rows) {
+        ReleaseSettingsStore();
+        TestSupport::ResetDataFolders();
+        TKvSettings& settings = SettingsStore();
+        if (row.Remembered != 0)
+            settings.SetMessageShowAgainResult(24, row.Remembered);
+        TMultiDownloader md;
+        md.SetMaxTasks(0);
+        bool asked = false;
+        bool shown = false;
+        const TDownloadListLoad load = RestoreDownloadList(md, settings, listFile,
+                                                           {[&] {
+                                                                asked = true;
+                                                                return row.Answer;
+                                                            },
+                                                            [&] { shown = true; }});
+        EXPECT_TRUE(load.Ok) << row.Name;
+        EXPECT_EQ(asked, row.Asked) << row.Name;
+        EXPECT_EQ(md.DownloadList()->ItemCount(), row.TasksLeft) << row.Name;
+        EXPECT_EQ(md.DownloadList()->Items(md.DownloadList()->ItemCount() - 1)->DownloadState(), KFinished) << row.Name;
+        EXPECT_FALSE(shown) << row.Name;
+    }
+}
+
+TEST(TaskStatus, CountsTasksAtWork)
+{
+    const auto text = [](const QString& name) {
+        return name == u"Info.NoTask"    ? QStringLiteral("No task.")
+               : name == u"Info.OneTask" ? QStringLiteral("1 task is running.")
+                                         : QStringLiteral("%d tasks are running.");
+    };
+    EXPECT_EQ(TaskStatusText(0, text), QStringLiteral("No task."));
+    EXPECT_EQ(TaskStatusText(1, text), QStringLiteral("1 task is running."));
+    EXPECT_EQ(TaskStatusText(2, text), QStringLiteral("2 tasks are running."));
+
+    TMultiDownloader md;
+    md.SetMaxTasks(0);
+    TDownloadList& list = *md.DownloadList();
+    const EDownloadState states[] = {KDownloading, KBeforeConnecting, KReady, KFailed, KFinished, KRedirecting};
+    int i = 0;
+    for (const EDownloadState state : states) {
+        ASSERT_TRUE(md.Append(QStringLiteral("http://127.0.0.1:1/%1").arg(i), QStringLiteral("/tmp/%1").arg(i), false,
+                              KDirect, QString()));
+        list.Items(i++)->RestoreState(state);
+    }
+    EXPECT_EQ(RunningTaskCount(list), 3);
+}
+} // namespace
