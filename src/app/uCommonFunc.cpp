@@ -1,8 +1,10 @@
 #include "app/uCommonFunc.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
-#include "common/FileFunctions.h"
+#include "common/DebugLog.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
 
@@ -16,6 +18,7 @@ void Put(TNameValueList& list, const char* name, const QString& value)
     if (!value.isEmpty())
         list.SetValue(QLatin1String(name), value);
 }
+bool IsRestorableTask(const TDownloadItem& item, const QString& temporaryDir);
 } // namespace
 
 TNameValueList TaskComment(const TUrlInfo& info)
@@ -90,16 +93,55 @@ QString GetDownloadTempDir(TKvSettings& settings)
     return folder + u'/';
 }
 
+bool IsTemporaryTaskFile(const QString& fileName)
+{
+    // A task's download file, or the hidden partial file written beside it.
+    return fileName.endsWith(QLatin1String(".mtd")) ||
+           (fileName.startsWith(u'.') && fileName.endsWith(QLatin1String(".part")) &&
+            fileName.contains(QLatin1String(".mtd.")));
+}
+
 void ClearTemporaryDir(TKvSettings& settings)
 {
-    ClearDirectory(GetDownloadTempDir(settings), true);
+    // "TemporaryDir" may come from a distributor's file or name a folder the user keeps
+    // other things in: only the program's own files go, from the top level, never through
+    // a link.
+    const QDir folder(GetDownloadTempDir(settings));
+    for (const QFileInfo& entry :
+         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!entry.isSymLink() && entry.isFile() && IsTemporaryTaskFile(entry.fileName()))
+            QFile::remove(entry.filePath());
 }
+
+namespace
+{
+bool IsRestorableTask(const TDownloadItem& item, const QString& temporaryDir)
+{
+    const QFileInfo download(item.FileName);
+    const QString savePath = item.Comment.Values(QStringLiteral("SavePath"));
+    return download.isAbsolute() && download.absolutePath() + u'/' == temporaryDir &&
+           IsTemporaryTaskFile(download.fileName()) && QFileInfo(savePath).isAbsolute() &&
+           savePath.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+}
+} // namespace
 
 TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings& settings, const QString& listFile,
                                       const TRestoreHooks& hooks)
 {
     TDownloadList* list = downloader.DownloadList();
     const TDownloadListLoad load = list->LoadFromFile(listFile);
+    // The file comes from disk: a task that would write outside the temporary folder, or
+    // convert into anything but an MP3 file, is not taken.
+    const QString temporaryDir = GetDownloadTempDir(settings);
+    for (int i = list->ItemCount() - 1; i >= 0; --i) {
+        if (IsRestorableTask(*list->Items(i), temporaryDir))
+            continue;
+        DebugLog::LogTag(
+            QStringLiteral("DownloadList"),
+            QStringLiteral("Not restored: %1 -> %2")
+                .arg(list->Items(i)->FileName, list->Items(i)->Comment.Values(QStringLiteral("SavePath"))));
+        list->RemoveByIndex(i);
+    }
     bool unfinished = false;
     for (const EDownloadState state : list->States())
         unfinished = unfinished || state != KFinished;

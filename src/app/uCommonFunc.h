@@ -33,7 +33,11 @@ bool IsSavePathInList(const TDownloadList& list, const QString& path);
 // "TemporaryDir", or the user data folder + "Downloading" (then stored as "TemporaryDir"),
 // created when missing, with a trailing "/".
 QString GetDownloadTempDir(TKvSettings& settings);
-// Empties the temporary folder, subfolders included; the folder stays. Failures are ignored.
+// Whether the name is one of the program's temporary files: a task's ".mtd" download file
+// or the hidden partial file beside it.
+bool IsTemporaryTaskFile(const QString& fileName);
+// Removes the program's temporary files from the top level of the temporary folder (no
+// subfolder, no link followed); everything else there stays. Failures are ignored.
 void ClearTemporaryDir(TKvSettings& settings);
 
 struct TRestoreHooks
@@ -44,7 +48,9 @@ struct TRestoreHooks
     // Shows the download list window.
     std::function<void()> ShowList;
 };
-// Loads the saved list. When tasks are unfinished they are resumed if the user agrees
+// Loads the saved list, dropping (with a log line) every task whose download file is not a
+// temporary file in the temporary folder or whose "SavePath" is not an absolute MP3 path.
+// When tasks are unfinished they are resumed if the user agrees
 // (asked only while message 24's remembered answer is OK) or removed otherwise, and the list
 // window is shown when "Settings.ShowListWhenAddTask" says so.
 TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings& settings, const QString& listFile,

@@ -83,7 +83,7 @@ TEST_F(CommonFunc, AddedTasksCarryTheirRecordAndDuplicatesAreRefused)
     EXPECT_EQ(list.ItemCount(), 1);
 }
 
-TEST_F(CommonFunc, TheTemporaryFolderIsMadeStoredAndEmptied)
+TEST_F(CommonFunc, TheTemporaryFolderIsMadeStoredAndOnlyTheProgramsFilesLeaveIt)
 {
     TKvSettings& settings = SettingsStore();
     const QString folder = GetDownloadTempDir(settings);
@@ -91,26 +91,46 @@ TEST_F(CommonFunc, TheTemporaryFolderIsMadeStoredAndEmptied)
     EXPECT_TRUE(QDir(folder).exists());
     EXPECT_EQ(settings.GetSettingString(QStringLiteral("TemporaryDir")) + u'/', folder);
 
+    // "TemporaryDir" could name a folder with the user's own files: they stay, as does
+    // everything behind a link or in a subfolder.
+    QTemporaryDir outside;
+    ASSERT_TRUE(TestSupport::WriteFile(outside.filePath(QStringLiteral("kept.mtd")), "k"));
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("sub")));
     ASSERT_TRUE(TestSupport::WriteFile(folder + QStringLiteral("sub/a.mtd"), "x"));
+    ASSERT_TRUE(TestSupport::WriteFile(folder + QStringLiteral("song.mp3"), "mine"));
     ASSERT_TRUE(TestSupport::WriteFile(folder + QStringLiteral("b.mtd"), "y"));
+    ASSERT_TRUE(TestSupport::WriteFile(folder + QStringLiteral(".b.mtd.1a2b3c4d.part"), "z"));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("kept.mtd")), folder + QStringLiteral("link.mtd")));
     ClearTemporaryDir(settings);
-    EXPECT_TRUE(QDir(folder).exists());
-    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("link.mtd"), QStringLiteral("song.mp3"), QStringLiteral("sub")}));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("sub/a.mtd")));
+    EXPECT_TRUE(QFile::exists(outside.filePath(QStringLiteral("kept.mtd"))));
 }
 
-TEST_F(CommonFunc, RestoringAsksAboutUnfinishedTasksUnlessTheAnswerIsRemembered)
+TEST_F(CommonFunc, RestoringAsksAboutUnfinishedTasksAndDropsCraftedOnes)
 {
     QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QString tempDir = temporary.path() + u'/';
     const QString listFile = dir.filePath(QStringLiteral("downloadlist.sav"));
     {
         TMultiDownloader md;
         md.SetMaxTasks(0);
-        ASSERT_TRUE(AddDownloadTask(md, QStringLiteral("http://127.0.0.1:1/watch?v="), Song(QStringLiteral("a"))));
-        TUrlInfo done = Song(QStringLiteral("b"));
-        done.TempPath = QStringLiteral("/tmp/dl/b.mtd");
-        ASSERT_TRUE(AddDownloadTask(md, QStringLiteral("http://127.0.0.1:1/watch?v="), done));
+        const auto add = [&](const QString& id, const QString& tempPath, const QString& savePath) {
+            TUrlInfo info = Song(id);
+            info.TempPath = tempPath;
+            info.SavePath = savePath;
+            return AddDownloadTask(md, QStringLiteral("http://127.0.0.1:1/watch?v="), info);
+        };
+        ASSERT_TRUE(add(QStringLiteral("a"), tempDir + QStringLiteral("a.mp3.mtd"), QStringLiteral("/music/a.mp3")));
+        ASSERT_TRUE(add(QStringLiteral("b"), tempDir + QStringLiteral("b.mp3.mtd"), QStringLiteral("/music/b.mp3")));
         md.DownloadList()->Items(1)->RestoreState(KFinished);
+        // Crafted: a download that would overwrite a file elsewhere, a conversion into a
+        // file that is no MP3, a relative save path.
+        ASSERT_TRUE(add(QStringLiteral("c"), QStringLiteral("/etc/passwd"), QStringLiteral("/music/c.mp3")));
+        ASSERT_TRUE(add(QStringLiteral("d"), tempDir + QStringLiteral("d.mp3.mtd"), QStringLiteral("/home/u/.bashrc")));
+        ASSERT_TRUE(add(QStringLiteral("e"), tempDir + QStringLiteral("e.mp3.mtd"), QStringLiteral("e.mp3")));
         ASSERT_TRUE(md.DownloadList()->SaveToFile(listFile));
     }
     const struct
@@ -129,6 +149,7 @@ TEST_F(CommonFunc, RestoringAsksAboutUnfinishedTasksUnlessTheAnswerIsRemembered)
         ReleaseSettingsStore();
         TestSupport::ResetDataFolders();
         TKvSettings& settings = SettingsStore();
+        settings.SetSettingstring(QStringLiteral("TemporaryDir"), temporary.path());
         if (row.Remembered != 0)
             settings.SetMessageShowAgainResult(24, row.Remembered);
         TMultiDownloader md;
@@ -144,7 +165,10 @@ TEST_F(CommonFunc, RestoringAsksAboutUnfinishedTasksUnlessTheAnswerIsRemembered)
         EXPECT_TRUE(load.Ok) << row.Name;
         EXPECT_EQ(asked, row.Asked) << row.Name;
         EXPECT_EQ(md.DownloadList()->ItemCount(), row.TasksLeft) << row.Name;
-        EXPECT_EQ(md.DownloadList()->Items(md.DownloadList()->ItemCount() - 1)->DownloadState(), KFinished) << row.Name;
+        const TDownloadItem* last = md.DownloadList()->Items(md.DownloadList()->ItemCount() - 1);
+        ASSERT_NE(last, nullptr) << row.Name;
+        EXPECT_EQ(last->DownloadState(), KFinished) << row.Name;
+        EXPECT_EQ(last->FileName, tempDir + QStringLiteral("b.mp3.mtd")) << row.Name;
         EXPECT_FALSE(shown) << row.Name;
     }
 }
