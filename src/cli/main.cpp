@@ -11,6 +11,7 @@ TCliCommand MakeCategoriesCommand();
 TCliCommand MakeConvertCommand();
 TCliCommand MakeDownloadCommand();
 TCliCommand MakeFetchCommand();
+TCliCommand MakeGetCommand();
 TCliCommand MakeKeywordsCommand();
 TCliCommand MakeResolveCommand();
 TCliCommand MakeSearchCommand();
@@ -22,9 +23,8 @@ namespace
 std::vector<TCliCommand> AllCommands()
 {
     return {
-        MakeCategoriesCommand(), MakeConvertCommand(),  MakeDownloadCommand(),
-        MakeFetchCommand(),      MakeKeywordsCommand(), MakeResolveCommand(),
-        MakeSearchCommand(),     MakeTagCommand(),      MakeUpdateCommand(),
+        MakeCategoriesCommand(), MakeConvertCommand(), MakeDownloadCommand(), MakeFetchCommand(), MakeGetCommand(),
+        MakeKeywordsCommand(),   MakeResolveCommand(), MakeSearchCommand(),   MakeTagCommand(),   MakeUpdateCommand(),
     };
 }
 

@@ -1,0 +1,170 @@
+// varnelo-cli get: the program's download chain without its windows. Each video becomes a
+// task record and a task, the scheduler downloads at most N at once, each finished download
+// is converted to MP3 and tagged, as the dialog's OK does in the program.
+#include <map>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/uCommonFunc.h"
+#include "cli/CliCommand.h"
+#include "common/FileFunctions.h"
+#include "common/PathFunctions.h"
+#include "convert/AudioConversion.h"
+#include "convert/ID3v2.h"
+#include "download/MultiDownloader.h"
+#include "framework/KvSettings.h"
+#include "video/YoutubeFLVGet.h"
+
+namespace
+{
+QString Setting(const QString& name)
+{
+    return SettingsStore().GetSettingString(name);
+}
+
+void DeclareGet(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("ID"),
+                                 QStringLiteral("Video identifiers, each as ID, ID=TITLE or ID=TITLE=ARTIST."),
+                                 QStringLiteral("ID[=TITLE[=ARTIST]]..."));
+    parser.addOptions({
+        {QStringLiteral("bitrate"), QStringLiteral("MP3 bit rate in kbit/s: 64, 128, 192 or 320 (default 128)."),
+         QStringLiteral("KBITS")},
+        {QStringLiteral("title"), QStringLiteral("The title of IDs given without one (default: the ID)."),
+         QStringLiteral("TITLE")},
+        {QStringLiteral("artist"), QStringLiteral("The artist tag."), QStringLiteral("ARTIST")},
+        {QStringLiteral("album"), QStringLiteral("The album tag."), QStringLiteral("ALBUM")},
+        {QStringLiteral("dir"), QStringLiteral("Where the MP3 files go (default: the current folder)."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("max-tasks"), QStringLiteral("Downloads at once (default 3)."), QStringLiteral("N")},
+    });
+}
+
+// "NAME.mp3" in folder, or "NAME(2).mp3" and so on when a file or another task has it.
+QString FreeSavePath(const QString& folder, const QString& name, const TDownloadList& list)
+{
+    const QString base = MakeValidFileName(name).left(200);
+    const QString stem = base.isEmpty() ? QStringLiteral("undefined") : base;
+    QString path = folder + stem + QStringLiteral(".mp3");
+    for (int n = 2; QFileInfo::exists(path) || IsSavePathInList(list, path); ++n)
+        path = folder + QStringLiteral("%1(%2).mp3").arg(stem, QString::number(n));
+    return path;
+}
+
+int RunGet(const TCliArgs& args)
+{
+    int bitrate = 128;
+    int maxTasks = 3;
+    if (!args.Number(QStringLiteral("bitrate"), 1, bitrate) || !args.Number(QStringLiteral("max-tasks"), 1, maxTasks))
+        return KCliUsageExit;
+    if (bitrate != 64 && bitrate != 128 && bitrate != 192 && bitrate != 320)
+        return args.UsageError(QStringLiteral("--bitrate takes 64, 128, 192 or 320"));
+    if (args.Positional().isEmpty())
+        return args.UsageError(QStringLiteral("give at least one video identifier"));
+    const QString downloadURL = Setting(QStringLiteral("DownloadURL"));
+    if (downloadURL.isEmpty()) {
+        CliError(QStringLiteral("get: no service information (DownloadURL); run \"varnelo-cli update\" first"));
+        return 1;
+    }
+    const QString folder =
+        QDir(args.IsSet(QStringLiteral("dir")) ? args.Value(QStringLiteral("dir")) : QDir::currentPath())
+            .absolutePath() +
+        u'/';
+    if (!QDir().mkpath(folder)) {
+        CliError(QStringLiteral("get: cannot create %1").arg(folder));
+        return 1;
+    }
+
+    TMultiDownloader md;
+    md.SetMaxTasks(maxTasks);
+    md.OnBeforeFlvGet = [](TYoutubeFLVGet* resolver) { resolver->ApplyServiceInfo(&Setting); };
+    TDownloadList& list = *md.DownloadList();
+    // The handlers are in place before the first task starts. One line per task and step; the run ends when every task
+    // has its MP3 or has failed.
+    std::map<QString, bool> done; // by save path: written and tagged
+    QEventLoop loop;
+    const auto settle = [&](const QString& savePath, bool ok, const QString& line) {
+        CliProgress(line, true);
+        done[savePath] = ok;
+        if (static_cast<int>(done.size()) == list.ItemCount())
+            loop.quit();
+    };
+    md.OnStateChanged = [&](TDownloadList* sender, int index, EDownloadState state) {
+        TDownloadItem* item = sender->Items(index);
+        const TUrlInfo info = UrlInfoOfComment(item->Comment);
+        if (state == KFailed) {
+            settle(info.SavePath, false, QStringLiteral("[%1] failed: %2").arg(info.Id, item->LastError().Text));
+            md.Resume();
+            return;
+        }
+        if (state != KFinished)
+            return;
+        CliProgress(QStringLiteral("[%1] downloaded, converting to %2").arg(info.Id, info.SavePath), true);
+        const QString temp = item->FileName;
+        TFFEncoder* encoder = StartAudioConversion(
+            temp, info.SavePath, info.ConvertType, info.Bitrate, 0,
+            [&, info, temp](TFFEncoder* sender, const TTerminateInfo& end) {
+                QFile::remove(temp);
+                if (!end.Finished) {
+                    settle(info.SavePath, false,
+                           QStringLiteral("[%1] conversion failed: %2").arg(info.Id, end.ExceptionMsg));
+                    EncoderTerminated(sender, end, nullptr);
+                    return;
+                }
+                EncoderTerminated(sender, end, [&, info](const QString& output) {
+                    const bool tagged = WriteMp3Tags(output, info.Title, info.Artist, info.Album);
+                    settle(info.SavePath, tagged,
+                           tagged ? QStringLiteral("[%1] wrote %2").arg(info.Id, output)
+                                  : QStringLiteral("[%1] cannot tag %2").arg(info.Id, output));
+                });
+            });
+        if (!encoder) {
+            QFile::remove(temp);
+            settle(info.SavePath, false, QStringLiteral("[%1] cannot convert %2").arg(info.Id, temp));
+        }
+    };
+    const QString tempDir = GetDownloadTempDir(SettingsStore());
+    int refused = 0;
+    for (const QString& argument : args.Positional()) {
+        TUrlInfo info;
+        info.Action = UA_DOWNLOAD;
+        // ID, ID=TITLE or ID=TITLE=ARTIST.
+        info.Id = argument.section(u'=', 0, 0);
+        info.Title = argument.contains(u'=')               ? argument.section(u'=', 1, 1)
+                     : args.IsSet(QStringLiteral("title")) ? args.Value(QStringLiteral("title"))
+                                                           : info.Id;
+        info.Artist = argument.count(u'=') >= 2 ? argument.section(u'=', 2) : args.Value(QStringLiteral("artist"));
+        info.Album = args.Value(QStringLiteral("album"));
+        info.Bitrate = bitrate;
+        info.ConvertType = QStringLiteral(".mp3");
+        info.SavePath = FreeSavePath(folder, info.Title, list);
+        info.TempPath = tempDir + QFileInfo(info.SavePath).fileName() + QStringLiteral(".mtd");
+        if (!AddDownloadTask(md, downloadURL, info)) {
+            CliError(QStringLiteral("get: %1 is already being fetched").arg(info.Id));
+            ++refused;
+        }
+    }
+
+    if (list.ItemCount() > 0)
+        loop.exec();
+
+    int written = 0;
+    for (const auto& [path, ok] : done)
+        written += ok ? 1 : 0;
+    CliPrint(QStringLiteral("%1 of %2 songs written").arg(written).arg(list.ItemCount() + refused));
+    return written == list.ItemCount() && refused == 0 ? 0 : 1;
+}
+} // namespace
+
+TCliCommand MakeGetCommand()
+{
+    return {QStringLiteral("get"),
+            QStringLiteral("get ID[=TITLE[=ARTIST]]... [--bitrate N] [--title T] [--artist A] [--album B] [--dir DIR] "
+                           "[--max-tasks N]"),
+            QStringLiteral("the whole chain for videos of the site: resolve, download (N at once), convert to "
+                           "MP3 and tag, as the program's download dialog does"),
+            &DeclareGet, &RunGet};
+}
