@@ -5,15 +5,13 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 
 #include "app/uCommonFunc.h"
+#include "app/uTaskConversion.h"
 #include "cli/CliCommand.h"
 #include "common/FileFunctions.h"
 #include "common/PathFunctions.h"
-#include "convert/AudioConversion.h"
-#include "convert/ID3v2.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
@@ -93,39 +91,28 @@ int RunGet(const TCliArgs& args)
             loop.quit();
     };
     md.OnStateChanged = [&](TDownloadList* sender, int index, EDownloadState state) {
+        if (state != KFailed)
+            return;
         TDownloadItem* item = sender->Items(index);
         const TUrlInfo info = UrlInfoOfComment(item->Comment);
-        if (state == KFailed) {
-            settle(info.SavePath, false, QStringLiteral("[%1] failed: %2").arg(info.Id, item->LastError().Text));
-            md.Resume();
-            return;
-        }
-        if (state != KFinished)
-            return;
-        CliProgress(QStringLiteral("[%1] downloaded, converting to %2").arg(info.Id, info.SavePath), true);
-        const QString temp = item->FileName;
-        TFFEncoder* encoder = StartAudioConversion(
-            temp, info.SavePath, info.ConvertType, info.Bitrate, 0,
-            [&, info, temp](TFFEncoder* sender, const TTerminateInfo& end) {
-                QFile::remove(temp);
-                if (!end.Finished) {
-                    settle(info.SavePath, false,
-                           QStringLiteral("[%1] conversion failed: %2").arg(info.Id, end.ExceptionMsg));
-                    EncoderTerminated(sender, end, nullptr);
-                    return;
-                }
-                EncoderTerminated(sender, end, [&, info](const QString& output) {
-                    const bool tagged = WriteMp3Tags(output, info.Title, info.Artist, info.Album);
-                    settle(info.SavePath, tagged,
-                           tagged ? QStringLiteral("[%1] wrote %2").arg(info.Id, output)
-                                  : QStringLiteral("[%1] cannot tag %2").arg(info.Id, output));
-                });
-            });
-        if (!encoder) {
-            QFile::remove(temp);
-            settle(info.SavePath, false, QStringLiteral("[%1] cannot convert %2").arg(info.Id, temp));
-        }
+        settle(info.SavePath, false, QStringLiteral("[%1] failed: %2").arg(info.Id, item->LastError().Text));
+        md.Resume();
     };
+    TTaskConversion conversion(md, [&](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
+        const TUrlInfo info = UrlInfoOfComment(item->Comment);
+        switch (step) {
+        case TTaskConversion::EStep::Converting:
+            CliProgress(QStringLiteral("[%1] downloaded, converting to %2").arg(info.Id, info.SavePath), true);
+            break;
+        case TTaskConversion::EStep::Written:
+            settle(info.SavePath, true, QStringLiteral("[%1] wrote %2").arg(info.Id, info.SavePath));
+            break;
+        case TTaskConversion::EStep::Failed:
+            settle(info.SavePath, false, QStringLiteral("[%1] conversion failed: %2").arg(info.Id, reason));
+            break;
+        }
+    });
+    conversion.RemoveTemporaryFiles = true;
     const QString tempDir = GetDownloadTempDir(SettingsStore());
     int refused = 0;
     for (const QString& argument : args.Positional()) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+class TDownloadItem;
+class TMultiDownloader;
+
+// What happens to a task after its download: the MP3 conversion of its temporary file and
+// the tags from its record. It takes the scheduler's finished event; the main window and
+// varnelo-cli get both run their tasks through it.
+class TTaskConversion final
+{
+public:
+    enum class EStep
+    {
+        Converting, // the download is complete, the conversion runs
+        Written,    // the MP3 file is complete and tagged
+        Failed,     // the conversion or the tags failed; the reason goes with it
+    };
+    // The item of the task, the step, and for Failed the reason.
+    using TOnStep = std::function<void(TDownloadItem* item, EStep step, const QString& reason)>;
+
+    // Takes over downloader.OnFinishedEvent.
+    TTaskConversion(TMultiDownloader& downloader, TOnStep onStep);
+    ~TTaskConversion();
+    TTaskConversion(const TTaskConversion&) = delete;
+    TTaskConversion& operator=(const TTaskConversion&) = delete;
+
+    // Whether the temporary file goes once its conversion has ended (the program keeps it
+    // until it exits; varnelo-cli removes it at once).
+    bool RemoveTemporaryFiles = false;
+
+private:
+    void DownloadFinished(int index, const QString& fileName, qint64 resultLength);
+    void Ended(const QString& savePath, bool written, const QString& reason);
+
+    TMultiDownloader& FDownloader;
+    TOnStep FOnStep;
+};
