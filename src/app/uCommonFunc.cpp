@@ -82,6 +82,22 @@ bool IsSavePathInList(const TDownloadList& list, const QString& path)
     return false;
 }
 
+QString FixFileName(const QString& path, const std::function<bool(const QString& path)>& taken)
+{
+    const QFileInfo info(path);
+    QString candidate = path;
+    for (int n = 1; QFileInfo::exists(candidate) || (taken && taken(candidate)); ++n)
+        candidate = info.path() + QStringLiteral("/(%1)").arg(n) + info.fileName();
+    return candidate;
+}
+
+void FixTaskPaths(TUrlInfo& info, const TDownloadList& list, const QString& temporaryDir)
+{
+    info.SavePath = FixFileName(info.SavePath, [&list](const QString& path) { return IsSavePathInList(list, path); });
+    info.TempPath = FixFileName(temporaryDir + QFileInfo(info.SavePath).fileName() + QStringLiteral(".mtd"),
+                                [&list](const QString& path) { return list.IsSaveFileNameExists(path); });
+}
+
 QString GetDownloadTempDir(TKvSettings& settings)
 {
     QString folder = settings.GetSettingString(QStringLiteral("TemporaryDir"));

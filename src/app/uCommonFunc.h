@@ -30,6 +30,15 @@ bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, c
 // Whether a task's "SavePath" comment value is exactly path.
 bool IsSavePathInList(const TDownloadList& list, const QString& path);
 
+// The path itself while no file has it and taken() says no; else the same name with "(1)",
+// "(2)", ... in front, in the same folder.
+QString FixFileName(const QString& path, const std::function<bool(const QString& path)>& taken);
+// The save and temporary paths of a confirmed record: the save path made free against
+// existing files and the list's save paths, the temporary file named after it in the
+// temporary folder and made free against existing files and the list's downloads (two
+// songs of one name in different folders must not share a temporary file).
+void FixTaskPaths(TUrlInfo& info, const TDownloadList& list, const QString& temporaryDir);
+
 // "TemporaryDir", or the user data folder + "Downloading" (then stored as "TemporaryDir"),
 // created when missing, with a trailing "/".
 QString GetDownloadTempDir(TKvSettings& settings);

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -12,10 +14,13 @@
 #include "DemoSearch.h"
 #include "DemoSiteFixture.h"
 #include "TestSupport.h"
+#include "convert/ID3v2.h"
+#include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
 #include "search/uCenterViewScraping.h"
 #include "ui/main/uMain.h"
+#include "ui/main/uStatus.h"
 #include "ui/search/uCenterView.h"
 #include "ui/search/uSearchFrame.h"
 #include "ui_uMain.h"
@@ -285,6 +290,46 @@ TEST_F(MainWindow, BackAndReloadKeysAreSwallowed)
         TestSupport::WaitUntil([&] { return RunScript(view, QStringLiteral("window.keys.length")).toInt() > 0; }));
     TestSupport::ProcessEventsFor(200);
     EXPECT_EQ(RunScript(view, QStringLiteral("window.keys.join(',')")).toString(), QStringLiteral("a"));
+}
+
+// "Download" on a song: the confirmed record becomes a task, its download an MP3 file with
+// the record's tags; the same song again gets a name of its own.
+TEST_F(MainWindow, ADownloadedSongBecomesATaggedMp3)
+{
+    QTemporaryDir music;
+    View().OnDownload = [this](const TUrlInfo& info) { FForm->Download(info); }; // as the window wires it
+    FForm->PrepareDownload = [&](TUrlInfo& info) {
+        info.SavePath = music.filePath(QStringLiteral("Song.mp3"));
+        info.Artist = QStringLiteral("The Lanterns");
+        info.Album = QStringLiteral("Demo");
+        info.Bitrate = 128;
+        return true;
+    };
+    SearchFromTheBox(QStringLiteral("love song"));
+    ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".entry")));
+    const TDemoSong song = DemoCatalogue().at(0);
+    const QString link =
+        QStringLiteral("xmd:ACTION=Download&ID=%1&PID=0&LONG=0&TITLE=%2").arg(song.Id, TitleToURLText(song.Title));
+    for (int i = 0; i < 2; ++i) {
+        ClickNewLink(View().wbMain(), link);
+        ASSERT_TRUE(
+            TestSupport::WaitUntil([&] { return FForm->mdDownloader()->DownloadList()->ItemCount() == i + 1; }));
+    }
+    const QString first = music.filePath(QStringLiteral("Song.mp3"));
+    const QString second = music.filePath(QStringLiteral("(1)Song.mp3"));
+    const auto tagged = [](const QString& file) {
+        TID3v2 tag;
+        return tag.ReadFromFile(file) && tag.Exists() ? tag.Title() : QString();
+    };
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return tagged(first) == song.Title && tagged(second) == song.Title; }, 60000))
+        << QDir(music.path()).entryList().join(u' ').toStdString();
+    TID3v2 tag;
+    ASSERT_TRUE(tag.ReadFromFile(first));
+    EXPECT_EQ(tag.Artist(), QStringLiteral("The Lanterns"));
+    EXPECT_EQ(tag.Album(), QStringLiteral("Demo"));
+    EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'|').toStdString();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return FForm->Status()->StatusInfo == QStringLiteral("No task."); }));
 }
 
 TEST_F(MainWindow, ASecondSearchWhileTheFirstIsSlowShowsOnlyItsOwnResults)

@@ -11,7 +11,12 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include "app/uCommonFunc.h"
+#include "app/uTaskConversion.h"
+#include "common/DebugLog.h"
 #include "common/FileFunctions.h"
+#include "convert/AudioConversion.h"
+#include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
@@ -21,6 +26,7 @@
 #include "ui/search/uCenterView.h"
 #include "ui/search/uSearchFrame.h"
 #include "ui_uMain.h"
+#include "video/YoutubeFLVGet.h"
 
 namespace
 {
@@ -119,6 +125,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<
     AttachEngineDesktop(*FEngine, this);
     FCurrentInfo.OnShowMessage = [this](const QString&) { FEngine->ShowMessage(KvMsg::InfoGettingAddress); };
     CreateMenus();
+    CreateDownloader();
+    // Every way out ("Exit", "-s", "-r", the end of the session) ends the loop: the list is
+    // saved and the conversions stopped then.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TfrmMain::SaveAndStopDownloads);
     PlaceWindow();
     ConnectActions();
     ConnectEngine();
@@ -134,7 +144,69 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The handlers of the conversions refer to the scheduler: both go before the frames.
+    FConversion.reset();
+    FDownloader.reset();
+}
+
+void TfrmMain::CreateDownloader()
+{
+    FDownloader = std::make_unique<TMultiDownloader>();
+    const int maxTasks = SettingsStore().GetSettingInteger(QStringLiteral("Settings.MaxTasks"));
+    // A first start has no such setting: five at once, and never more than ten.
+    FDownloader->SetMaxTasks(maxTasks <= 0 ? 5 : std::min(maxTasks, 10));
+    FDownloader->OnBeforeFlvGet = [](TYoutubeFLVGet* resolver) {
+        resolver->ApplyServiceInfo([](const QString& name) { return SettingsStore().GetSettingString(name); });
+    };
+    FDownloader->OnStateChanged = [this](TDownloadList*, int, EDownloadState state) {
+        if (state == KFailed)
+            FDownloader->Resume();
+        UpdateTaskStatus();
+    };
+    FConversion = std::make_unique<TTaskConversion>(
+        *FDownloader, [this](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
+            if (step == TTaskConversion::EStep::Failed)
+                DebugLog::LogTag(QStringLiteral("Download"),
+                                 item->Comment.Values(QStringLiteral("SavePath")) + QStringLiteral(": ") + reason);
+            UpdateTaskStatus();
+        });
+}
+
+void TfrmMain::Download(TUrlInfo info)
+{
+    if (!PrepareDownload || !PrepareDownload(info))
+        return;
+    info.ConvertType = QStringLiteral(".mp3");
+    FixTaskPaths(info, *FDownloader->DownloadList(), GetDownloadTempDir(SettingsStore()));
+    FCurrentInfo.GetMDInfo();
+    if (!AddDownloadTask(*FDownloader, FCurrentInfo.MDInfo.Values(QStringLiteral("DownloadURL")), info))
+        FEngine->ShowMessage(KvMsg::TaskExists);
+    UpdateTaskStatus();
+    FCenterView->CallPageScript(QStringLiteral("ShowDIcon(%1);").arg(info.PId));
+    if (SettingsStore().GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")))
+        ShowDownloadList(true);
+}
+
+void TfrmMain::UpdateTaskStatus()
+{
+    FStatus->SetStatusInfo(TaskStatusText(RunningTaskCount(*FDownloader->DownloadList()),
+                                          [this](const QString& name) { return FEngine->GetAppString(name); }));
+}
+
+void TfrmMain::SaveAndStopDownloads()
+{
+    if (FDownloadsStopped)
+        return;
+    FDownloadsStopped = true;
+    // The list is saved only when it was restored: a hidden start never replaces it.
+    if (!FDownloadListFileName.isEmpty())
+        FDownloader->DownloadList()->SaveToFile(FDownloadListFileName);
+    FDownloader->DownloadList()->ClearAll();
+    StopAllAudioConversions();
+    ClearTemporaryDir(SettingsStore());
+}
 
 void TfrmMain::PlaceWindow()
 {
@@ -144,6 +216,7 @@ void TfrmMain::PlaceWindow()
     Dock(FSearchFrame, FUi->laySearch, FLanguageData, 0);
     FSearchFrame->OnSearch = [this](const QString& keyword) { FCenterView->StartSearch(keyword, 1); };
     FCenterView->SetSearchFrame(FSearchFrame);
+    FCenterView->OnDownload = [this](const TUrlInfo& info) { Download(info); };
     FStatus = new TfrmStatus;
     Dock(FStatus, FUi->layStatusInfo, FLanguageData);
     FStatus->StatusInfoChange = [this] { FUi->lblStatus->setText(FStatus->StatusInfo); };
@@ -262,6 +335,13 @@ void TfrmMain::showEvent(QShowEvent* event)
         return;
     FInited = true;
     FCenterView->ShowHotSongs();
+    FDownloadListFileName = SettingsStore().UserDataPath() + QStringLiteral("downloadlist.sav");
+    const TDownloadListLoad load = RestoreDownloadList(
+        *FDownloader, SettingsStore(), FDownloadListFileName,
+        {[this] { return FEngine->ShowMessage(KvMsg::ContinueLastTask); }, [this] { ShowDownloadList(true); }});
+    if (!load.Ok)
+        FEngine->ShowErrorMessage(load.Error, QString(), false);
+    UpdateTaskStatus();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

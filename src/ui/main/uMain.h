@@ -18,6 +18,9 @@ class TKvMultiLangData;
 class TfrmCenterView;
 class TfrmSearchFrame;
 class TfrmStatus;
+class TMultiDownloader;
+class TTaskConversion;
+struct TUrlInfo;
 
 // The main window: the framework's components, the service information of the current
 // search, the docked frames (centre view, search box, status line), the actions behind the
@@ -42,6 +45,16 @@ public:
     QMenu* TrayMenu() const { return FTrayMenu; }
     QMenu* WindowMenu() const { return FWindowMenu; }
 
+    TMultiDownloader* mdDownloader() const { return FDownloader.get(); }
+
+    // A song's "Download" link: the prepare-download dialog confirms the record, which then
+    // becomes a task whose MP3 is converted and tagged when its download has finished.
+    void Download(TUrlInfo info);
+    // The prepare-download dialog: true with the record completed when the user confirmed.
+    std::function<bool(TUrlInfo& info)> PrepareDownload;
+    // The status line about the tasks at work.
+    void UpdateTaskStatus();
+
     bool AlwaysOnTop() const { return FAlwaysOnTop; }
     void SetAlwaysOnTop(bool value);
     void ShowDownloadList(bool aVisible);
@@ -61,6 +74,9 @@ private:
     void ConnectEngine();
     void RestoreFromTray();
     void Exit();
+    void CreateDownloader();
+    // The saved list, the running conversions and the temporary folder on the way out.
+    void SaveAndStopDownloads();
 
     std::unique_ptr<Ui::frmMain> FUi;
     TKvMultiLangData* FLanguageData;
@@ -69,6 +85,10 @@ private:
     TfrmCenterView* FCenterView = nullptr;
     TfrmSearchFrame* FSearchFrame = nullptr;
     TfrmStatus* FStatus = nullptr;
+    std::unique_ptr<TMultiDownloader> FDownloader;
+    std::unique_ptr<TTaskConversion> FConversion;
+    QString FDownloadListFileName; // set once the saved list was restored
+    bool FDownloadsStopped = false;
     QSystemTrayIcon* FTrayIcon = nullptr;
     QMenu* FTrayMenu = nullptr;
     QMenu* FWindowMenu = nullptr;
