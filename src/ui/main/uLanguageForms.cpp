@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "search/uMDDef.h"
+#include "ui/download/uPrepareDownload.h"
 #include "ui/main/uMain.h"
 #include "ui/main/uStatus.h"
 #include "ui/search/uCenterView.h"
@@ -19,5 +20,6 @@ std::vector<TKvLanguageForm> LanguageForms()
          }},
         {QStringLiteral("TfrmSearchFrame"), [] { return std::make_unique<TfrmSearchFrame>(); }},
         {QStringLiteral("TfrmStatus"), [] { return std::make_unique<TfrmStatus>(); }},
+        {QStringLiteral("TfrmPrepareDownload"), [] { return std::make_unique<TfrmPrepareDownload>(); }},
     };
 }

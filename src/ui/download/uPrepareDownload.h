@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+
+#include "search/uUrlInfo.h"
+
+namespace Ui
+{
+class frmPrepareDownload;
+}
+class QComboBox;
+class QTimer;
+class TKvMultiLangData;
+
+// "Download MP3": proposes the file name and tags of a song, lets the user choose the
+// folder, artist, album and bitrate, and remembers the choices. The main window reads
+// the fields after an accepted modal run.
+class TfrmPrepareDownload final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmPrepareDownload(QWidget* parent = nullptr, TKvMultiLangData* languageData = nullptr);
+    ~TfrmPrepareDownload() override;
+    Q_DISABLE_COPY_MOVE(TfrmPrepareDownload)
+
+    void SetInfo(const TUrlInfo& aInfo);
+    QString GetSaveToFullPath(const QString& aTempExtName) const;
+    // kbit/s of the chosen list entry.
+    int Bitrate() const;
+    void Load();
+    void Save();
+    void ShowTagEdit(bool Value);
+
+    Ui::frmPrepareDownload* Form() const { return FUi.get(); }
+    QTimer* tmHint() const { return FTmHint; }
+
+    // The folder picker (folder to start in, title) → the chosen folder, empty when
+    // cancelled; tests replace it.
+    std::function<QString(const QString& folder, const QString& title)> BrowseFolder;
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetTagRowsVisible(bool visible);
+    void ProposeFileName();
+    void ShowHint();
+    void btnBrowseClick();
+    void btnDownloadClick();
+    void AddClearEntry(QComboBox* box);
+    void RecentActivated(QComboBox* box, int index);
+    void FillRecent(QComboBox* box, const QStringList& items);
+
+    std::unique_ptr<Ui::frmPrepareDownload> FUi;
+    QTimer* FTmHint;
+    TUrlInfo FInfo;
+    bool FFileNameModified = false;
+    bool FTagEditShown = false;
+};

@@ -1,0 +1,209 @@
+// The prepare-download dialog, offscreen, with its folder picker and message box replaced.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include "TestSupport.h"
+#include "framework/KvEngine.h"
+#include "framework/KvMultiLang.h"
+#include "framework/KvSettings.h"
+#include "ui/download/uPrepareDownload.h"
+#include "ui_uPrepareDownload.h"
+
+namespace
+{
+class PrepareDownload : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestSupport::ResetDataFolders();
+        ReleaseSettingsStore();
+        FHost = std::make_unique<QWidget>();
+        FData = new TKvMultiLangData(FHost.get());
+        FData->LoadBuiltInEnglish();
+        FEngine = new TKvEngine(FHost.get());
+        FEngine->SetLanguageData(FData);
+        FEngine->MessageDialog = [this](const TKvMessageRequest& request) {
+            FMessages.append(request.Text);
+            return TKvMessageAnswer{KMrOK, false};
+        };
+        SettingsStore().SetSettingstring(QStringLiteral("MusicSaveTo"), FMusic.path());
+    }
+
+    void TearDown() override
+    {
+        FDialog.reset();
+        FHost.reset();
+        ReleaseSettingsStore();
+    }
+
+    TfrmPrepareDownload& Open(const QString& title)
+    {
+        FDialog = std::make_unique<TfrmPrepareDownload>(nullptr, FData);
+        FDialog->BrowseFolder = [this](const QString&, const QString&) { return FBrowsed; };
+        TUrlInfo info;
+        info.Title = title;
+        FDialog->SetInfo(info);
+        return *FDialog;
+    }
+    Ui::frmPrepareDownload& Ui() { return *FDialog->Form(); }
+
+    QTemporaryDir FMusic;
+    std::unique_ptr<QWidget> FHost;
+    TKvMultiLangData* FData = nullptr;
+    TKvEngine* FEngine = nullptr;
+    std::unique_ptr<TfrmPrepareDownload> FDialog;
+    QString FBrowsed;
+    QStringList FMessages;
+};
+
+TEST_F(PrepareDownload, TitleFillsTheTitleAndFileName)
+{
+    const struct
+    {
+        QString Title;
+        QString TitleField;
+        QString FileName;
+    } cases[] = {
+        {QStringLiteral("C++ Song"), QStringLiteral("C++ Song"), QStringLiteral("C++ Song.mp3")},
+        {QString(), QStringLiteral("undefined"), QStringLiteral("undefined.mp3")},
+        {QString(40, u'x'), QString(30, u'x'), QString(40, u'x') + QStringLiteral(".mp3")},
+    };
+    for (const auto& c : cases) {
+        Open(c.Title);
+        EXPECT_EQ(Ui().edtTitle->text(), c.TitleField);
+        EXPECT_EQ(Ui().edtFileName->text(), c.FileName);
+    }
+}
+
+TEST_F(PrepareDownload, LongTitleShowsTheTagRowsAndTheBalloon)
+{
+    TfrmPrepareDownload& dialog = Open(QString(40, u'x'));
+    dialog.show();
+    EXPECT_TRUE(Ui().edtTitle->isVisible());
+    EXPECT_FALSE(Ui().btnShowTagEdit->isVisible());
+    EXPECT_TRUE(dialog.tmHint()->isActive());
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("No more than 30 characters."));
+    QToolTip::hideText();
+}
+
+TEST_F(PrepareDownload, TagRowsToggleAndTheDialogGrowsByTheirHeight)
+{
+    TfrmPrepareDownload& dialog = Open(QStringLiteral("Song"));
+    dialog.show();
+    ASSERT_FALSE(Ui().edtTitle->isVisible());
+    EXPECT_EQ(dialog.size(), QSize(508, 256));
+    QTest::mouseClick(Ui().btnShowTagEdit, Qt::LeftButton);
+    EXPECT_TRUE(Ui().edtTitle->isVisible());
+    EXPECT_TRUE(Ui().btnHideTagEdit->isVisible());
+    EXPECT_EQ(dialog.size(), QSize(508, 346));
+    EXPECT_TRUE(SettingsStore().GetSettingBool(QStringLiteral("ShowMp3TagEdit")));
+    dialog.ShowTagEdit(true);
+    EXPECT_EQ(dialog.height(), 346);
+    QTest::mouseClick(Ui().btnHideTagEdit, Qt::LeftButton);
+    EXPECT_EQ(dialog.height(), 256);
+}
+
+TEST_F(PrepareDownload, ArtistProposesTheFileNameUntilTheUserTypesThere)
+{
+    Open(QStringLiteral("Waterloo"));
+    Ui().cbArtist->setEditText(QStringLiteral("Abba"));
+    EXPECT_EQ(Ui().edtFileName->text(), QStringLiteral("Abba-Waterloo.mp3"));
+    Ui().cbAlbum->setEditText(QStringLiteral("Gold"));
+    EXPECT_EQ(Ui().edtFileName->text(), QStringLiteral("Abba-Waterloo.mp3"));
+    QTest::keyClick(Ui().edtFileName, Qt::Key_X);
+    Ui().cbArtist->setEditText(QStringLiteral("Other"));
+    EXPECT_EQ(Ui().edtFileName->text(), QStringLiteral("Abba-Waterloo.mp3x"));
+}
+
+TEST_F(PrepareDownload, FullPathAndBitrate)
+{
+    TfrmPrepareDownload& dialog = Open(QStringLiteral("a:b?c"));
+    EXPECT_EQ(dialog.GetSaveToFullPath(QStringLiteral(".mp3")), FMusic.path() + QStringLiteral("/abc.mp3"));
+    const int rates[] = {64, 128, 192, 320};
+    for (int i = 0; i < 4; ++i) {
+        Ui().cbbRate->setCurrentIndex(i);
+        EXPECT_EQ(dialog.Bitrate(), rates[i]);
+    }
+}
+
+TEST_F(PrepareDownload, StoredBitrateOutOfRangeSelects128)
+{
+    SettingsStore().SetSettingInteger(QStringLiteral("MusicBitrate"), 4);
+    EXPECT_EQ(Open(QStringLiteral("s")).Bitrate(), 128);
+}
+
+TEST_F(PrepareDownload, OkAcceptsOnlyAFolderThatIsThereOrCreated)
+{
+    const struct
+    {
+        QString Folder;
+        bool Accepted;
+    } cases[] = {
+        {FMusic.path() + QStringLiteral("/new/sub"), true},
+        {QStringLiteral("relative-folder"), false},
+        {QString(), false},
+    };
+    for (const auto& c : cases) {
+        FMessages.clear();
+        TfrmPrepareDownload& dialog = Open(QStringLiteral("Song"));
+        dialog.show();
+        Ui().cbSaveto->setEditText(c.Folder);
+        Ui().btnDownload->click();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.Accepted) << c.Folder.toStdString();
+        EXPECT_EQ(dialog.isVisible(), !c.Accepted);
+        const bool messaged = !c.Accepted && !c.Folder.isEmpty();
+        EXPECT_EQ(FMessages, messaged ? QStringList{QStringLiteral("Directory cannot be created.")} : QStringList());
+    }
+    EXPECT_TRUE(QFileInfo(FMusic.path() + QStringLiteral("/new/sub")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("relative-folder")));
+}
+
+TEST_F(PrepareDownload, BrowsingKeepsTheTenNewestFoldersAndCancelStoresThem)
+{
+    TfrmPrepareDownload& dialog = Open(QStringLiteral("Song"));
+    for (int i = 1; i <= 11; ++i) {
+        FBrowsed = QStringLiteral("/f%1").arg(i);
+        Ui().btnBrowse->click();
+    }
+    EXPECT_EQ(Ui().cbSaveto->currentText(), QStringLiteral("/f11"));
+    ASSERT_EQ(Ui().cbSaveto->count(), 10);
+    EXPECT_EQ(Ui().cbSaveto->itemText(9), QStringLiteral("/f2"));
+    Ui().cbbRate->setCurrentIndex(3);
+    dialog.reject();
+    TKvSettings& settings = SettingsStore();
+    EXPECT_EQ(settings.GetSettingString(QStringLiteral("MusicSaveTo")), QStringLiteral("/f11"));
+    EXPECT_EQ(settings.GetSettingInteger(QStringLiteral("SaveToCount")), 10);
+    EXPECT_EQ(settings.GetSettingInteger(QStringLiteral("MusicBitrate")), 3);
+}
+
+TEST_F(PrepareDownload, RecentArtistsStayTenNewestFirstAndClearEmptiesThem)
+{
+    for (int i = 0; i < 12; ++i) {
+        TfrmPrepareDownload& dialog = Open(QStringLiteral("Song"));
+        Ui().cbArtist->setEditText(QStringLiteral("Artist %1").arg(i));
+        dialog.reject();
+    }
+    TfrmPrepareDownload& dialog = Open(QStringLiteral("Song"));
+    EXPECT_EQ(SettingsStore().GetSettingInteger(QStringLiteral("ArtistCount")), 10);
+    ASSERT_EQ(Ui().cbArtist->count(), 11);
+    EXPECT_EQ(Ui().cbArtist->itemText(0), QStringLiteral("Artist 11"));
+    EXPECT_EQ(Ui().cbArtist->itemText(10), QStringLiteral("- Clear -"));
+    Ui().cbArtist->setEditText(QStringLiteral("Kept?"));
+    emit Ui().cbArtist->activated(10);
+    EXPECT_EQ(Ui().cbArtist->count(), 0);
+    EXPECT_EQ(Ui().cbArtist->currentText(), QString());
+    dialog.reject();
+    EXPECT_EQ(SettingsStore().GetSettingInteger(QStringLiteral("ArtistCount")), 0);
+}
+} // namespace
