@@ -1,6 +1,6 @@
 // varnelo-screenshots: the main window against the demo site in this process, shown on the
 // current display and grabbed into PNG files: the hot-songs page, a result page and the
-// categories. scripts/screenshots runs it under Xvfb; the data folders are its own.
+// categories, and the download dialog over it. scripts/screenshots runs it under Xvfb; the data folders are its own.
 #include <cstdio>
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include "DemoSearch.h"
 #include "DemoSite.h"
 #include "framework/KvSettings.h"
+#include "ui/download/uPrepareDownload.h"
 #include "ui/main/uMain.h"
 #include "ui/search/XmdScheme.h"
 #include "ui/search/uCenterView.h"
@@ -75,6 +76,19 @@ int main(int argc, char** argv)
         window.CenterView()->ShowCategory();
         Settle(3000);
         ok = Grab(window, folder, QStringLiteral("main-categories.png")) && ok;
+        for (const bool tagEdit : {false, true}) {
+            SettingsStore().SetSettingBool(QStringLiteral("ShowMp3TagEdit"), tagEdit);
+            TfrmPrepareDownload dialog(&window, window.LanguageData());
+            TUrlInfo song;
+            song.Title = tagEdit ? QStringLiteral("Summer Rain (Live at the Harbour Hall, 2009)")
+                                 : QStringLiteral("Summer Rain");
+            dialog.SetInfo(song);
+            dialog.show();
+            Settle(1000);
+            const QString name =
+                tagEdit ? QStringLiteral("prepare-download.png") : QStringLiteral("prepare-download-short.png");
+            ok = Grab(dialog, folder, name) && ok;
+        }
     }
     ReleaseSettingsStore();
     site.Stop();
