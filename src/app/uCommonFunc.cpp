@@ -98,12 +98,18 @@ void FixTaskPaths(TUrlInfo& info, const TDownloadList& list, const QString& temp
                                 [&list](const QString& path) { return list.IsSaveFileNameExists(path); });
 }
 
-QString GetDownloadTempDir(TKvSettings& settings)
+QString DownloadTempDirOf(TKvSettings& settings)
 {
     QString folder = settings.GetSettingString(QStringLiteral("TemporaryDir"));
     if (folder.isEmpty())
         folder = settings.UserDataPath() + QStringLiteral("Downloading");
-    folder = QDir::cleanPath(folder);
+    return QDir::cleanPath(folder) + u'/';
+}
+
+QString GetDownloadTempDir(TKvSettings& settings)
+{
+    QString folder = DownloadTempDirOf(settings);
+    folder.chop(1);
     QDir().mkpath(folder);
     settings.SetSettingstring(QStringLiteral("TemporaryDir"), folder);
     return folder + u'/';
@@ -122,7 +128,7 @@ void ClearTemporaryDir(TKvSettings& settings)
     // "TemporaryDir" may come from a distributor's file or name a folder the user keeps
     // other things in: only the program's own files go, from the top level, never through
     // a link.
-    const QDir folder(GetDownloadTempDir(settings));
+    const QDir folder(DownloadTempDirOf(settings));
     for (const QFileInfo& entry :
          folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         if (!entry.isSymLink() && entry.isFile() && IsTemporaryTaskFile(entry.fileName()))
@@ -148,7 +154,7 @@ TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings&
     const TDownloadListLoad load = list->LoadFromFile(listFile);
     // The file comes from disk: a task that would write outside the temporary folder, or
     // convert into anything but an MP3 file, is not taken.
-    const QString temporaryDir = GetDownloadTempDir(settings);
+    const QString temporaryDir = DownloadTempDirOf(settings);
     for (int i = list->ItemCount() - 1; i >= 0; --i) {
         if (IsRestorableTask(*list->Items(i), temporaryDir))
             continue;

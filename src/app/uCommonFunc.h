@@ -39,8 +39,11 @@ QString FixFileName(const QString& path, const std::function<bool(const QString&
 // songs of one name in different folders must not share a temporary file).
 void FixTaskPaths(TUrlInfo& info, const TDownloadList& list, const QString& temporaryDir);
 
-// "TemporaryDir", or the user data folder + "Downloading" (then stored as "TemporaryDir"),
-// created when missing, with a trailing "/".
+// "TemporaryDir", or the user data folder + "Downloading", with a trailing "/"; nothing is
+// created or stored.
+QString DownloadTempDirOf(TKvSettings& settings);
+// DownloadTempDirOf, created when missing and stored as "TemporaryDir" (so the default
+// becomes an explicit setting after its first use).
 QString GetDownloadTempDir(TKvSettings& settings);
 // Whether the name is one of the program's temporary files: a task's ".mtd" download file
 // or the hidden partial file beside it.

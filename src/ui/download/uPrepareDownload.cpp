@@ -126,6 +126,17 @@ QString TfrmPrepareDownload::GetSaveToFullPath(const QString& aTempExtName) cons
     return SaveToFullPath(FUi->cbSaveto->currentText(), FUi->edtFileName->text(), aTempExtName);
 }
 
+TUrlInfo TfrmPrepareDownload::ConfirmedInfo() const
+{
+    TUrlInfo info = FInfo;
+    info.Title = FUi->edtTitle->text();
+    info.Artist = FUi->cbArtist->currentText();
+    info.Album = FUi->cbAlbum->currentText();
+    info.SavePath = GetSaveToFullPath(QStringLiteral(".mp3"));
+    info.Bitrate = Bitrate();
+    return info;
+}
+
 int TfrmPrepareDownload::Bitrate() const
 {
     return BitrateOfIndex(FUi->cbbRate->currentIndex());

@@ -31,6 +31,9 @@ public:
     QString GetSaveToFullPath(const QString& aTempExtName) const;
     // kbit/s of the chosen list entry.
     int Bitrate() const;
+    // The record as the user confirmed it: title, artist, album, the save path of the MP3
+    // file and the bitrate from the fields.
+    TUrlInfo ConfirmedInfo() const;
     void Load();
     void Save();
     void ShowTagEdit(bool Value);

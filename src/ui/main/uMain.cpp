@@ -20,6 +20,7 @@
 #include "framework/KvEngine.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
+#include "ui/download/uPrepareDownload.h"
 #include "ui/framework/DesktopFunctions.h"
 #include "ui/framework/KvEngineDesktop.h"
 #include "ui/main/uStatus.h"
@@ -126,6 +127,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<
     FCurrentInfo.OnShowMessage = [this](const QString&) { FEngine->ShowMessage(KvMsg::InfoGettingAddress); };
     CreateMenus();
     CreateDownloader();
+    PrepareDownload = [this](TUrlInfo& info) { return ShowPrepareDownload(info); };
     // Every way out ("Exit", "-s", "-r", the end of the session) ends the loop: the list is
     // saved and the conversions stopped then.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TfrmMain::SaveAndStopDownloads);
@@ -172,6 +174,16 @@ void TfrmMain::CreateDownloader()
                                  item->Comment.Values(QStringLiteral("SavePath")) + QStringLiteral(": ") + reason);
             UpdateTaskStatus();
         });
+}
+
+bool TfrmMain::ShowPrepareDownload(TUrlInfo& info)
+{
+    TfrmPrepareDownload dialog(this, FLanguageData);
+    dialog.SetInfo(info);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    info = dialog.ConfirmedInfo();
+    return true;
 }
 
 void TfrmMain::Download(TUrlInfo info)

@@ -75,6 +75,7 @@ private:
     void RestoreFromTray();
     void Exit();
     void CreateDownloader();
+    bool ShowPrepareDownload(TUrlInfo& info);
     // The saved list, the running conversions and the temporary folder on the way out.
     void SaveAndStopDownloads();
 
