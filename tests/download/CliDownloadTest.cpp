@@ -155,6 +155,29 @@ TEST_F(CliDownloadTest, RefusedTaskFailsTheRunButNotTheOthers)
     }
 }
 
+// A failed task says why, and the run fails; nothing is left under the task's name.
+TEST_F(CliDownloadTest, FailuresNameTheirReason)
+{
+    const struct
+    {
+        const char* Path;
+        const char* Reason;
+    } rows[] = {
+        {"/bytes/1000?fault=404", "HTTP status 404"},
+        {"/bytes/1000?fault=short", "the answer ended after"},
+        {"/bytes/1000?fault=nolength", "no Content-Length"},
+    };
+    for (const auto& row : rows) {
+        QTemporaryDir dir;
+        const TProgramRun run = RunCli(
+            {QStringLiteral("download"), Site.BaseUrl() + QLatin1String(row.Path) + u'=' + dir.filePath("f.bin")});
+        EXPECT_EQ(run.ExitCode, 1) << row.Path;
+        EXPECT_TRUE(run.Err.contains(QByteArray("failed") + " ") && run.Err.contains(row.Reason))
+            << row.Path << ": " << run.Err.toStdString();
+        EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << row.Path;
+    }
+}
+
 // SIGINT or SIGTERM stops the transfers, and the list is still saved: the task that had
 // finished is recorded as finished, the interrupted one as waiting.
 TEST_F(CliDownloadTest, SignalStillSavesTheList)

@@ -310,20 +310,20 @@ TEST_F(MainWindow, ADownloadedSongBecomesATaggedMp3)
     const TDemoSong song = DemoCatalogue().at(0);
     const QString link =
         QStringLiteral("xmd:ACTION=Download&ID=%1&PID=0&LONG=0&TITLE=%2").arg(song.Id, TitleToURLText(song.Title));
-    for (int i = 0; i < 2; ++i) {
-        ClickNewLink(View().wbMain(), link);
-        ASSERT_TRUE(
-            TestSupport::WaitUntil([&] { return FForm->mdDownloader()->DownloadList()->ItemCount() == i + 1; }));
-    }
     const QString first = music.filePath(QStringLiteral("Song.mp3"));
     const QString second = music.filePath(QStringLiteral("(1)Song.mp3"));
     const auto tagged = [](const QString& file) {
         TID3v2 tag;
         return tag.ReadFromFile(file) && tag.Exists() ? tag.Title() : QString();
     };
-    ASSERT_TRUE(
-        TestSupport::WaitUntil([&] { return tagged(first) == song.Title && tagged(second) == song.Title; }, 60000))
-        << QDir(music.path()).entryList().join(u' ').toStdString();
+    // The same song again once the first task is done (an unfinished task with the same
+    // address is refused): it gets a name of its own.
+    for (const QString& file : {first, second}) {
+        ClickNewLink(View().wbMain(), link);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return tagged(file) == song.Title; }, 60000))
+            << QDir(music.path()).entryList().join(u' ').toStdString() << " | " << FMessages.join(u'|').toStdString();
+    }
+    EXPECT_EQ(FForm->mdDownloader()->DownloadList()->ItemCount(), 2);
     TID3v2 tag;
     ASSERT_TRUE(tag.ReadFromFile(first));
     EXPECT_EQ(tag.Artist(), QStringLiteral("The Lanterns"));
