@@ -74,12 +74,17 @@ bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, c
     return added;
 }
 
-bool IsSavePathInList(const TDownloadList& list, const QString& path)
+TDownloadItem* TaskOfSavePath(const TDownloadList& list, const QString& path)
 {
     for (int i = 0; i < list.ItemCount(); ++i)
         if (list.Items(i)->Comment.Values(QStringLiteral("SavePath")) == path)
-            return true;
-    return false;
+            return list.Items(i);
+    return nullptr;
+}
+
+bool IsSavePathInList(const TDownloadList& list, const QString& path)
+{
+    return TaskOfSavePath(list, path) != nullptr;
 }
 
 QString FixFileName(const QString& path, const std::function<bool(const QString& path)>& taken)

@@ -27,6 +27,8 @@ TUrlInfo UrlInfoOfComment(const TNameValueList& comment);
 // refused it as a duplicate. Either way the scheduler looks for work afterwards.
 bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, const TUrlInfo& info);
 
+// The first task whose "SavePath" comment value is exactly path; nullptr when none.
+TDownloadItem* TaskOfSavePath(const TDownloadList& list, const QString& path);
 // Whether a task's "SavePath" comment value is exactly path.
 bool IsSavePathInList(const TDownloadList& list, const QString& path);
 

@@ -29,24 +29,25 @@ void TTaskConversion::DownloadFinished(int index, const QString& fileName, qint6
     const TUrlInfo info = UrlInfoOfComment(item->Comment);
     const QString savePath = info.SavePath;
     const bool removeTemporary = RemoveTemporaryFiles;
-    // The handlers find the task again by its save path: it may have been removed meanwhile.
+    // The handlers find the task again by its save path (it may have been removed
+    // meanwhile), and do nothing but release the encoder once this object is gone.
+    const std::weak_ptr<int> alive = FAlive;
     TFFEncoder* encoder = StartAudioConversion(
         fileName, savePath, info.ConvertType, info.Bitrate, info.Long,
-        [this, savePath, fileName, removeTemporary](TFFEncoder* sender, const TTerminateInfo& end) {
+        [this, alive, savePath, fileName, removeTemporary](TFFEncoder* sender, const TTerminateInfo& end) {
             if (removeTemporary)
                 QFile::remove(fileName);
-            if (!end.Finished) {
+            if (!end.Finished || alive.expired()) {
                 const QString reason = end.Exception ? end.ExceptionMsg : QStringLiteral("stopped");
                 EncoderTerminated(sender, end, nullptr);
-                Ended(savePath, false, reason);
+                if (!alive.expired())
+                    Ended(savePath, false, reason);
                 return;
             }
-            EncoderTerminated(sender, end, [this, savePath](const QString& output) {
-                const TDownloadItem* task = nullptr;
-                const TDownloadList& list = *FDownloader.DownloadList();
-                for (int i = 0; i < list.ItemCount() && !task; ++i)
-                    if (list.Items(i)->Comment.Values(QStringLiteral("SavePath")) == savePath)
-                        task = list.Items(i);
+            EncoderTerminated(sender, end, [this, alive, savePath](const QString& output) {
+                if (alive.expired())
+                    return;
+                const TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath);
                 const TUrlInfo tags = task ? UrlInfoOfComment(task->Comment) : TUrlInfo();
                 const bool tagged = task && WriteMp3Tags(output, tags.Title, tags.Artist, tags.Album);
                 Ended(savePath, tagged, tagged ? QString() : QStringLiteral("cannot write the tags of ") + output);
@@ -64,10 +65,6 @@ void TTaskConversion::DownloadFinished(int index, const QString& fileName, qint6
 
 void TTaskConversion::Ended(const QString& savePath, bool written, const QString& reason)
 {
-    const TDownloadList& list = *FDownloader.DownloadList();
-    for (int i = 0; i < list.ItemCount(); ++i)
-        if (list.Items(i)->Comment.Values(QStringLiteral("SavePath")) == savePath) {
-            FOnStep(list.Items(i), written ? EStep::Written : EStep::Failed, reason);
-            return;
-        }
+    if (TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath))
+        FOnStep(task, written ? EStep::Written : EStep::Failed, reason);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QString>
 
@@ -38,4 +39,6 @@ private:
 
     TMultiDownloader& FDownloader;
     TOnStep FOnStep;
+    // Expires with this object: conversions still running must not call into it.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

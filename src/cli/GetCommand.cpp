@@ -5,13 +5,11 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 
 #include "app/uCommonFunc.h"
+#include "app/uPrepareDownloadRules.h"
 #include "app/uTaskConversion.h"
 #include "cli/CliCommand.h"
-#include "common/FileFunctions.h"
-#include "common/PathFunctions.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
@@ -39,17 +37,6 @@ void DeclareGet(QCommandLineParser& parser)
          QStringLiteral("DIR")},
         {QStringLiteral("max-tasks"), QStringLiteral("Downloads at once (default 3)."), QStringLiteral("N")},
     });
-}
-
-// "NAME.mp3" in folder, or "NAME(2).mp3" and so on when a file or another task has it.
-QString FreeSavePath(const QString& folder, const QString& name, const TDownloadList& list)
-{
-    const QString base = MakeValidFileName(name).left(200);
-    const QString stem = base.isEmpty() ? QStringLiteral("undefined") : base;
-    QString path = folder + stem + QStringLiteral(".mp3");
-    for (int n = 2; QFileInfo::exists(path) || IsSavePathInList(list, path); ++n)
-        path = folder + QStringLiteral("%1(%2).mp3").arg(stem, QString::number(n));
-    return path;
 }
 
 int RunGet(const TCliArgs& args)
@@ -127,8 +114,8 @@ int RunGet(const TCliArgs& args)
         info.Album = args.Value(QStringLiteral("album"));
         info.Bitrate = bitrate;
         info.ConvertType = QStringLiteral(".mp3");
-        info.SavePath = FreeSavePath(folder, info.Title, list);
-        info.TempPath = tempDir + QFileInfo(info.SavePath).fileName() + QStringLiteral(".mtd");
+        info.SavePath = SaveToFullPath(folder, info.Title, info.ConvertType);
+        FixTaskPaths(info, list, tempDir);
         if (!AddDownloadTask(md, downloadURL, info)) {
             CliError(QStringLiteral("get: %1 is already being fetched").arg(info.Id));
             ++refused;
