@@ -15,7 +15,7 @@ QString LengthText(const QString& seconds)
         .arg(ok ? total % 60 : 0, 2, 10, QChar(u'0'));
 }
 
-int PictureOf(EDownloadState state)
+int PictureOfState(EDownloadState state)
 {
     switch (state) {
     case KBeforeConnecting:
@@ -32,9 +32,9 @@ int PictureOf(EDownloadState state)
 }
 } // namespace
 
-TDownloadListModel::TDownloadListModel(const TDownloadList& list, std::function<QString(const QString& name)> appString,
+TDownloadListModel::TDownloadListModel(TDownloadList& list, std::function<QString(const QString& name)> appString,
                                        QObject* parent)
-    : QAbstractTableModel(parent), FList(list), FAppString(std::move(appString))
+    : QAbstractTableModel(parent), FList(list), FAppString(std::move(appString)), FRowCount(list.ItemCount())
 {
     FBatch.setSingleShot(true);
     FBatch.setInterval(KBatchMilliseconds);
@@ -43,7 +43,7 @@ TDownloadListModel::TDownloadListModel(const TDownloadList& list, std::function<
 
 int TDownloadListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : FList.ItemCount();
+    return parent.isValid() ? 0 : FRowCount;
 }
 
 int TDownloadListModel::columnCount(const QModelIndex& parent) const
@@ -53,23 +53,28 @@ int TDownloadListModel::columnCount(const QModelIndex& parent) const
 
 QVariant TDownloadListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= KColumnCount)
         return {};
-    static const char* const names[] = {"Column.Title", "Column.SaveLocation", "Column.Length", "Column.Status"};
-    static const char* const english[] = {"Title", "Save Location", "Length", "Status"};
-    if (section < 0 || section >= KColumnCount)
-        return {};
-    const QString text = FAppString ? FAppString(QLatin1String(names[section])) : QString();
-    return text.isEmpty() ? QString::fromLatin1(english[section]) : text;
+    return FCaptions.at(section);
+}
+
+bool TDownloadListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole) || section < 0 ||
+        section >= KColumnCount)
+        return false;
+    FCaptions[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 QVariant TDownloadListModel::data(const QModelIndex& index, int role) const
 {
-    const TDownloadItem* item = index.isValid() ? FList.Items(index.row()) : nullptr;
+    const TDownloadItem* item = index.isValid() && index.row() < FRowCount ? FList.Items(index.row()) : nullptr;
     if (!item)
         return {};
     if (role == KPictureRole)
-        return PictureOf(item->DownloadState());
+        return PictureOf(*item);
     if (role == Qt::ToolTipRole)
         return ToolTip(*item);
     if (role != Qt::DisplayRole)
@@ -90,23 +95,46 @@ QVariant TDownloadListModel::data(const QModelIndex& index, int role) const
 
 QString TDownloadListModel::StatusText(const TDownloadItem& item) const
 {
-    if (const auto note = FNotes.constFind(&item); note != FNotes.cend())
-        return note->Status;
-    const auto text = [this](const char* name) { return FAppString ? FAppString(QLatin1String(name)) : QString(); };
+    const auto text = [this](const char* name, const char* english) {
+        const QString translated = FAppString ? FAppString(QLatin1String(name)) : QString();
+        return translated.isEmpty() ? QString::fromLatin1(english) : translated;
+    };
+    switch (FNotes.value(&item).Kind) {
+    case ENote::Converting:
+        return text("Status.Converting", "Converting");
+    case ENote::ConversionFailed:
+        return text("Status.ConversionFailed", "Conversion failed");
+    case ENote::None:
+        break;
+    }
     switch (item.DownloadState()) {
     case KReady:
-        return text("Status.Ready");
+        return text("Status.Ready", "Ready");
     case KBeforeConnecting:
-        return text("Status.Connecting");
+        return text("Status.Connecting", "Connecting");
     case KDownloading:
-        return item.ProgressPercent > 0 ? QStringLiteral("%1%").arg(item.ProgressPercent) : text("Status.Downloading");
+        return item.ProgressPercent > 0 ? QStringLiteral("%1%").arg(item.ProgressPercent)
+                                        : text("Status.Downloading", "Downloading");
     case KFinished:
-        return text("Status.Finished");
+        return text("Status.Finished", "Finished");
     case KFailed:
-        return text("Status.Failed");
+        return text("Status.Failed", "Failed");
     default:
         return QString();
     }
+}
+
+int TDownloadListModel::PictureOf(const TDownloadItem& item) const
+{
+    switch (FNotes.value(&item).Kind) {
+    case ENote::Converting:
+        return 0;
+    case ENote::ConversionFailed:
+        return 1;
+    case ENote::None:
+        break;
+    }
+    return PictureOfState(item.DownloadState());
 }
 
 QString TDownloadListModel::ToolTip(const TDownloadItem& item) const
@@ -119,38 +147,110 @@ QString TDownloadListModel::ToolTip(const TDownloadItem& item) const
     return item.Comment.Values(QStringLiteral("SavePath"));
 }
 
-void TDownloadListModel::Refresh()
+TDownloadListModel::ENote TDownloadListModel::NoteOf(int row) const
 {
-    FBatch.stop();
-    FChangedRows.clear();
-    // Notes of tasks that left the list go with them.
+    const TDownloadItem* item = row < FRowCount ? FList.Items(row) : nullptr;
+    return item ? FNotes.value(item).Kind : ENote::None;
+}
+
+bool TDownloadListModel::IsFileWritten(int row) const
+{
+    const TDownloadItem* item = row < FRowCount ? FList.Items(row) : nullptr;
+    return item && item->DownloadState() == KFinished && NoteOf(row) == ENote::None;
+}
+
+bool TDownloadListModel::IsFailed(int row) const
+{
+    const TDownloadItem* item = row < FRowCount ? FList.Items(row) : nullptr;
+    return item && (item->DownloadState() == KFailed || NoteOf(row) == ENote::ConversionFailed);
+}
+
+void TDownloadListModel::ForgetNotesOfGoneTasks()
+{
     QSet<const TDownloadItem*> present;
     for (int i = 0; i < FList.ItemCount(); ++i)
         present.insert(FList.Items(i));
     for (auto it = FNotes.begin(); it != FNotes.end();)
         it = present.contains(it.key()) ? std::next(it) : FNotes.erase(it);
+}
+
+void TDownloadListModel::TasksAppended()
+{
+    const int count = FList.ItemCount();
+    if (count <= FRowCount) {
+        Refresh();
+        return;
+    }
+    beginInsertRows({}, FRowCount, count - 1);
+    FRowCount = count;
+    endInsertRows();
+}
+
+void TDownloadListModel::RemoveTask(int row)
+{
+    if (row < 0 || row >= FRowCount)
+        return;
+    // The rows after it move up: their pending repaints go out first.
+    FlushChanges();
+    beginRemoveRows({}, row, row);
+    FList.RemoveByIndex(row);
+    FRowCount = FList.ItemCount();
+    ForgetNotesOfGoneTasks();
+    endRemoveRows();
+}
+
+void TDownloadListModel::MoveTaskUp(int row)
+{
+    MoveTask(row, row - 1);
+}
+
+void TDownloadListModel::MoveTaskDown(int row)
+{
+    MoveTask(row, row + 1);
+}
+
+void TDownloadListModel::MoveTask(int row, int to)
+{
+    if (row < 0 || to < 0 || row >= FRowCount || to >= FRowCount)
+        return;
+    FlushChanges();
+    // Qt counts the destination before the move: one step down lands before row to + 1.
+    beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
+    if (to > row)
+        FList.MoveDown(row);
+    else
+        FList.MoveUp(row);
+    endMoveRows();
+}
+
+void TDownloadListModel::Reset(const std::function<void()>& change)
+{
     beginResetModel();
+    if (change)
+        change();
+    FBatch.stop();
+    FChangedRows.clear();
+    FRowCount = FList.ItemCount();
+    ForgetNotesOfGoneTasks();
     endResetModel();
 }
 
 void TDownloadListModel::TaskChanged(int row)
 {
-    if (row < 0 || row >= FList.ItemCount())
+    if (row < 0 || row >= FRowCount)
         return;
     FChangedRows.insert(row);
     if (!FBatch.isActive())
         FBatch.start();
 }
 
-void TDownloadListModel::SetTaskNote(const TDownloadItem* item, const QString& status, const QString& detail)
+void TDownloadListModel::SetTaskNote(const TDownloadItem* item, ENote note, const QString& detail)
 {
-    if (status.isEmpty())
+    if (note == ENote::None)
         FNotes.remove(item);
     else
-        FNotes.insert(item, {status, detail});
-    const int row = FList.IndexOf(item);
-    if (row >= 0)
-        TaskChanged(row);
+        FNotes.insert(item, {note, detail});
+    TaskChanged(FList.IndexOf(item));
 }
 
 void TDownloadListModel::FlushChanges()
@@ -161,7 +261,7 @@ void TDownloadListModel::FlushChanges()
     // One signal for the span of changed rows: the view repaints them together.
     const auto [low, high] = std::minmax_element(FChangedRows.cbegin(), FChangedRows.cend());
     const int first = *low;
-    const int last = std::min(*high, FList.ItemCount() - 1);
+    const int last = std::min(*high, FRowCount - 1);
     FChangedRows.clear();
     if (first <= last)
         emit dataChanged(index(first, 0), index(last, KColumnCount - 1));

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <QTimer>
 
 class TDownloadItem;
@@ -12,8 +13,10 @@ class TDownloadList;
 
 // The download list as the list view shows it: per task its title, save location, length
 // and status, and a picture by its state (0 running, 1 waiting or failed, 2 finished).
-// Changes of state and progress come many times a second; they reach the view batched, a
-// few repaints a second, never one per chunk.
+// Tasks are removed, moved and cleared through the model, so views keep their selection
+// and never read a row that is gone; appended tasks are announced after the fact (they
+// move no row). Changes of state and progress come many times a second; they reach the
+// view batched, a few repaints a second, never one per chunk.
 class TDownloadListModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -27,41 +30,70 @@ public:
         KStatus,
         KColumnCount
     };
+    // What a finished download still goes through; the state of the task does not tell.
+    enum class ENote
+    {
+        None,
+        Converting,
+        ConversionFailed,
+    };
     // The picture number of a row (an int, -1 for none).
     static constexpr int KPictureRole = Qt::UserRole + 1;
     static constexpr int KBatchMilliseconds = 250;
 
-    // appString gives the language's texts ("Status.Ready", column captions).
-    TDownloadListModel(const TDownloadList& list, std::function<QString(const QString& name)> appString,
+    // appString gives the language's texts ("Status.Ready").
+    TDownloadListModel(TDownloadList& list, std::function<QString(const QString& name)> appString,
                        QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // The column captions, as the form and the language packs set them.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
 
-    // The rows changed as a whole: tasks added, removed, moved or cleared.
-    void Refresh();
+    // Tasks were appended to the list.
+    void TasksAppended();
+    // The list changes, each task announced: one removed, one moved a row up or down.
+    void RemoveTask(int row);
+    void MoveTaskUp(int row);
+    void MoveTaskDown(int row);
+    // The list changes as a whole: change() clears or loads it.
+    void Reset(const std::function<void()>& change);
+    // The list was changed as a whole elsewhere.
+    void Refresh() { Reset({}); }
     // A task's state or progress changed; the row is repainted with the next batch.
     void TaskChanged(int row);
-    // What the task's state does not tell: "Converting", or a conversion that failed with
-    // its reason. An empty status removes the note.
-    void SetTaskNote(const TDownloadItem* item, const QString& status, const QString& detail);
+    // What the task's state does not tell: a conversion at work, or one that failed with its
+    // reason. ENote::None removes the note.
+    void SetTaskNote(const TDownloadItem* item, ENote note, const QString& detail = QString());
+    ENote NoteOf(int row) const;
+    // The task's MP3 file is complete: downloaded, converted and tagged (or restored so).
+    bool IsFileWritten(int row) const;
+    // The task failed, in its transfer or its conversion, and can be downloaded again.
+    bool IsFailed(int row) const;
     // Sends the batched changes now (the timer does it otherwise).
     void FlushChanges();
 
 private:
     struct TNote
     {
-        QString Status;
+        ENote Kind = ENote::None;
         QString Detail;
     };
     QString StatusText(const TDownloadItem& item) const;
+    int PictureOf(const TDownloadItem& item) const;
+    void ForgetNotesOfGoneTasks();
+    void MoveTask(int row, int to);
     QString ToolTip(const TDownloadItem& item) const;
 
-    const TDownloadList& FList;
+    TDownloadList& FList;
     const std::function<QString(const QString& name)> FAppString;
     QHash<const TDownloadItem*, TNote> FNotes;
+    QStringList FCaptions{QStringLiteral("Title"), QStringLiteral("Save Location"), QStringLiteral("Length"),
+                          QStringLiteral("Status")};
+    int FRowCount = 0; // the rows the views know of
     QSet<int> FChangedRows;
     QTimer FBatch;
 };

@@ -94,24 +94,61 @@ TEST_F(DownloadListModel, RowsShowTheTaskItsLengthAndItsState)
 
 TEST_F(DownloadListModel, NotesTellWhatTheStateDoesNot)
 {
+    using ENote = TDownloadListModel::ENote;
     TDownloadItem* item = Add(QStringLiteral("a"), QStringLiteral("10"));
     item->RestoreState(KFinished);
     FModel.Refresh();
-    FModel.SetTaskNote(item, QStringLiteral("Converting"), QString());
+    EXPECT_TRUE(FModel.IsFileWritten(0));
+    FModel.SetTaskNote(item, ENote::Converting);
     EXPECT_EQ(Cell(0, TDownloadListModel::KStatus), QStringLiteral("Converting"));
-    FModel.SetTaskNote(item, QStringLiteral("Conversion failed"), QStringLiteral("the input ends early (3 of 4 s)"));
+    EXPECT_EQ(FModel.data(FModel.index(0, 0), TDownloadListModel::KPictureRole).toInt(), 0);
+    EXPECT_FALSE(FModel.IsFileWritten(0));
+    FModel.SetTaskNote(item, ENote::ConversionFailed, QStringLiteral("the input ends early (3 of 4 s)"));
     EXPECT_EQ(Cell(0, TDownloadListModel::KStatus), QStringLiteral("Conversion failed"));
     EXPECT_EQ(Cell(0, TDownloadListModel::KStatus, Qt::ToolTipRole), QStringLiteral("the input ends early (3 of 4 s)"));
-    FModel.SetTaskNote(item, QString(), QString());
+    EXPECT_FALSE(FModel.IsFileWritten(0));
+    EXPECT_TRUE(FModel.IsFailed(0));
+    FModel.SetTaskNote(item, ENote::None);
     EXPECT_EQ(Cell(0, TDownloadListModel::KStatus), QStringLiteral("Finished"));
+    EXPECT_TRUE(FModel.IsFileWritten(0));
 
     // A note goes with its task.
-    FModel.SetTaskNote(item, QStringLiteral("Converting"), QString());
-    FDownloader.DownloadList()->RemoveByIndex(0);
-    FModel.Refresh();
+    FModel.SetTaskNote(item, ENote::Converting);
+    FModel.RemoveTask(0);
     TDownloadItem* next = Add(QStringLiteral("b"), QStringLiteral("10"));
-    FModel.Refresh();
+    FModel.TasksAppended();
     EXPECT_EQ(Cell(0, TDownloadListModel::KStatus), QStringLiteral("Ready")) << (next == item);
+}
+
+// Views keep their selection through the list's changes: rows arrive, leave and move
+// through the model's own signals (the tester checks each against the row count).
+TEST_F(DownloadListModel, RowsAreInsertedRemovedAndMovedInPlace)
+{
+    QSignalSpy inserted(&FModel, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&FModel, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&FModel, &QAbstractItemModel::rowsMoved);
+    QSignalSpy reset(&FModel, &QAbstractItemModel::modelReset);
+    for (int i = 0; i < 3; ++i) {
+        Add(QString::number(i), QStringLiteral("1"));
+        FModel.TasksAppended();
+    }
+    ASSERT_EQ(inserted.count(), 3);
+    const QPersistentModelIndex first = FModel.index(0, 0);
+    const QPersistentModelIndex last = FModel.index(2, 0);
+
+    FModel.MoveTaskDown(0);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(first.row(), 1);
+    EXPECT_EQ(Cell(1, TDownloadListModel::KTitle), QStringLiteral("Song 0"));
+    FModel.MoveTaskUp(2);
+    EXPECT_EQ(last.row(), 1);
+    EXPECT_EQ(Cell(1, TDownloadListModel::KTitle), QStringLiteral("Song 2"));
+
+    FModel.RemoveTask(0);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(last.row(), 0);
+    EXPECT_EQ(FModel.rowCount(), 2);
+    EXPECT_EQ(reset.count(), 0);
 }
 
 TEST_F(DownloadListModel, ManyChangesBecomeOneRepaint)

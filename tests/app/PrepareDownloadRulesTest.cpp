@@ -8,9 +8,8 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
-#include "app/uPrepareDownloadRules.h"
-
 #include "app/uCommonFunc.h"
+#include "app/uPrepareDownloadRules.h"
 #include "framework/KvSettings.h"
 
 namespace
@@ -99,7 +98,8 @@ TEST(PrepareDownloadRules, FullPathJoinsFolderAndNameOnce)
         {QStringLiteral("~/Music"), QDir::homePath() + QStringLiteral("/Music/song.mp3")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SaveToFullPath(c.Folder, QStringLiteral("song"), QStringLiteral(".mp3")), c.Path) << c.Folder.toStdString();
+        EXPECT_EQ(SaveToFullPath(c.Folder, QStringLiteral("song"), QStringLiteral(".mp3")), c.Path)
+            << c.Folder.toStdString();
 }
 
 TEST(PrepareDownloadRules, SaveFolderIsAcceptedWhenAbsoluteAndCreatable)
