@@ -34,7 +34,7 @@ void TTaskConversion::DownloadFinished(int index, const QString& fileName, qint6
     const std::weak_ptr<int> alive = FAlive;
     TFFEncoder* encoder = StartAudioConversion(
         fileName, savePath, info.ConvertType, info.Bitrate, info.Long,
-        [this, alive, savePath, fileName, removeTemporary](TFFEncoder* sender, const TTerminateInfo& end) {
+        [this, alive, savePath, fileName, removeTemporary, info](TFFEncoder* sender, const TTerminateInfo& end) {
             if (removeTemporary)
                 QFile::remove(fileName);
             if (!end.Finished || alive.expired()) {
@@ -44,13 +44,12 @@ void TTaskConversion::DownloadFinished(int index, const QString& fileName, qint6
                     Ended(savePath, false, reason);
                 return;
             }
-            EncoderTerminated(sender, end, [this, alive, savePath](const QString& output) {
-                if (alive.expired())
-                    return;
-                const TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath);
-                const TUrlInfo tags = task ? UrlInfoOfComment(task->Comment) : TUrlInfo();
-                const bool tagged = task && WriteMp3Tags(output, tags.Title, tags.Artist, tags.Album);
-                Ended(savePath, tagged, tagged ? QString() : QStringLiteral("cannot write the tags of ") + output);
+            // The tags are those the task had when its download ended: a task cleared from the
+            // list while it converts still gets a tagged file.
+            EncoderTerminated(sender, end, [this, alive, savePath, info](const QString& output) {
+                const bool tagged = WriteMp3Tags(output, info.Title, info.Artist, info.Album);
+                if (!alive.expired())
+                    Ended(savePath, tagged, tagged ? QString() : QStringLiteral("cannot write the tags of ") + output);
             });
         });
     if (encoder) {
