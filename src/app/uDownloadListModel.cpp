@@ -75,6 +75,10 @@ QVariant TDownloadListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == KPictureRole)
         return PictureOf(*item);
+    if (role == KProgressRole)
+        return item->DownloadState() == KDownloading && item->ProgressPercent > 0 && !FNotes.contains(item)
+                   ? item->ProgressPercent
+                   : -1;
     if (role == Qt::ToolTipRole)
         return ToolTip(*item);
     if (role != Qt::DisplayRole)

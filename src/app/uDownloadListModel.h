@@ -39,6 +39,8 @@ public:
     };
     // The picture number of a row (an int, -1 for none).
     static constexpr int KPictureRole = Qt::UserRole + 1;
+    // The percentage of a download in progress whose size is known (an int, -1 otherwise).
+    static constexpr int KProgressRole = Qt::UserRole + 2;
     static constexpr int KBatchMilliseconds = 250;
 
     // appString gives the language's texts ("Status.Ready").

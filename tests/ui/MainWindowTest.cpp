@@ -13,17 +13,20 @@
 
 #include "DemoSearch.h"
 #include "DemoSiteFixture.h"
+#include "ProgramRun.h"
 #include "TestSupport.h"
 #include "convert/ID3v2.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
 #include "search/uCenterViewScraping.h"
+#include "ui/download/uPrepareDownload.h"
 #include "ui/main/uMain.h"
 #include "ui/main/uStatus.h"
 #include "ui/search/uCenterView.h"
 #include "ui/search/uSearchFrame.h"
 #include "ui_uMain.h"
+#include "ui_uPrepareDownload.h"
 
 // Under AddressSanitizer: the prebuilt browser engine frees some of its own objects with a
 // sized delete of another type; that is not this program's code.
@@ -45,6 +48,11 @@ protected:
         for (const QString& line : info.Lines())
             SettingsStore().SetSettingstring(line.section(u'=', 0, 0), line.section(u'=', 1));
         TestSupport::DemoSite().ClearFaults();
+        CreateForm();
+    }
+
+    void CreateForm()
+    {
         FForm = std::make_unique<TfrmMain>();
         FForm->Engine()->MessageDialog = [this](const TKvMessageRequest& request) {
             FMessages.append(request.Text);
@@ -52,7 +60,28 @@ protected:
         };
         FForm->CenterView()->OnPlay = [this](const TUrlInfo& action) { FActions.push_back(action); };
         FForm->CenterView()->OnDownload = [this](const TUrlInfo& action) { FActions.push_back(action); };
+        FForm->QuitApplication = [] {};
+        FForm->OpenLocalPath = [](const QString&) {};
         FForm->show();
+    }
+
+    // The download dialog answered as a user would: the folder and tags typed in, 128 kbit/s
+    // chosen, "Download" clicked.
+    void AnswerDownloadDialog(const QString& folder)
+    {
+        FForm->ExecDialog = [folder](QDialog& dialog) {
+            auto* prepare = dynamic_cast<TfrmPrepareDownload*>(&dialog);
+            if (!prepare)
+                return int(QDialog::Rejected);
+            Ui::frmPrepareDownload& ui = *prepare->Form();
+            ui.cbSaveto->setEditText(folder);
+            ui.cbArtist->setEditText(QStringLiteral("The Lanterns"));
+            ui.cbAlbum->setEditText(QStringLiteral("Demo"));
+            ui.cbbRate->setCurrentIndex(1);
+            ui.edtFileName->setText(QStringLiteral("Song")); // after the artist, which proposes a name
+            ui.btnDownload->click();
+            return dialog.result();
+        };
     }
 
     void TearDown() override
@@ -292,19 +321,40 @@ TEST_F(MainWindow, BackAndReloadKeysAreSwallowed)
     EXPECT_EQ(RunScript(view, QStringLiteral("window.keys.join(',')")).toString(), QStringLiteral("a"));
 }
 
-// "Download" on a song: the confirmed record becomes a task, its download an MP3 file with
-// the record's tags; the same song again gets a name of its own.
+QString OutputOf(const QString& program, const QStringList& args)
+{
+    return QString::fromUtf8(TestSupport::RunProcess(program, args).Out).trimmed();
+}
+
+// "codec,bit rate,duration" of the first audio stream, read by ffprobe.
+QStringList Probe(const QString& file)
+{
+    return OutputOf(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                     QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                     QStringLiteral("stream=codec_name,bit_rate:format=duration"), QStringLiteral("-of"),
+                     QStringLiteral("csv=p=0"), file})
+        .split(QRegularExpression(QStringLiteral("[,\\n]")), Qt::SkipEmptyParts);
+}
+
+// "version|title|artist|album" of the ID3v2 tag, read by mutagen.
+QString MutagenTags(const QString& file)
+{
+    return OutputOf(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sys; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); "
+                                    "print(t.version[1], t['TIT2'], t['TPE1'], t['TALB'], sep='|')"),
+                     file});
+}
+
+// "Download" on a song in the page: the dialog confirms it, the task downloads, converts
+// and tags; ffprobe and mutagen read the file back. The same song again gets a name of
+// its own.
 TEST_F(MainWindow, ADownloadedSongBecomesATaggedMp3)
 {
     QTemporaryDir music;
     View().OnDownload = [this](const TUrlInfo& info) { FForm->Download(info); }; // as the window wires it
-    FForm->PrepareDownload = [&](TUrlInfo& info) {
-        info.SavePath = music.filePath(QStringLiteral("Song.mp3"));
-        info.Artist = QStringLiteral("The Lanterns");
-        info.Album = QStringLiteral("Demo");
-        info.Bitrate = 128;
-        return true;
-    };
+    AnswerDownloadDialog(music.path());
     SearchFromTheBox(QStringLiteral("love song"));
     ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".entry")));
     const TDemoSong song = DemoCatalogue().at(0);
@@ -324,12 +374,48 @@ TEST_F(MainWindow, ADownloadedSongBecomesATaggedMp3)
             << QDir(music.path()).entryList().join(u' ').toStdString() << " | " << FMessages.join(u'|').toStdString();
     }
     EXPECT_EQ(FForm->mdDownloader()->DownloadList()->ItemCount(), 2);
-    TID3v2 tag;
-    ASSERT_TRUE(tag.ReadFromFile(first));
-    EXPECT_EQ(tag.Artist(), QStringLiteral("The Lanterns"));
-    EXPECT_EQ(tag.Album(), QStringLiteral("Demo"));
+    EXPECT_EQ(MutagenTags(first), QStringLiteral("3|%1|The Lanterns|Demo").arg(song.Title));
+    const QStringList probe = Probe(first);
+    ASSERT_EQ(probe.size(), 3) << probe.join(u',').toStdString();
+    EXPECT_EQ(probe[0], QStringLiteral("mp3"));
+    EXPECT_EQ(probe[1], QStringLiteral("128000"));
+    const QStringList source = Probe(TestSupport::DemoSite().MediaFile(song.Id, QStringLiteral("flv")));
+    ASSERT_EQ(source.size(), 3) << source.join(u',').toStdString();
+    EXPECT_NEAR(probe[2].toDouble(), source[2].toDouble(), 0.2);
     EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'|').toStdString();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return FForm->Status()->StatusInfo == QStringLiteral("No task."); }));
+}
+
+// "Exit" during a download asks first, then saves the list; the next start asks whether
+// to restart the task, and the task resumes to a tagged MP3.
+TEST_F(MainWindow, AnUnfinishedTaskAsksOnExitAndResumesAtTheNextStart)
+{
+    QTemporaryDir music;
+    TDemoSite& site = TestSupport::DemoSite();
+    site.SetFault(QStringLiteral("/get_video"), {EDemoFault::Trickle, 500});
+    AnswerDownloadDialog(music.path());
+    const TDemoSong song = DemoCatalogue().at(1);
+    TUrlInfo info;
+    info.Action = UA_DOWNLOAD;
+    info.Id = song.Id;
+    info.Title = song.Title;
+    FForm->Download(info);
+    TDownloadList& list = *FForm->mdDownloader()->DownloadList();
+    ASSERT_EQ(list.ItemCount(), 1);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return list.Items(0)->DownloadState() == KDownloading; }, 30000));
+
+    FForm->Form()->actExit->trigger();
+    EXPECT_EQ(FMessages, QStringList{QStringLiteral("There are some tasks still running. Exit anyway?")});
+    FMessages.clear();
+    FForm.reset();
+    site.ClearFaults();
+
+    CreateForm();
+    EXPECT_EQ(FMessages, QStringList{QStringLiteral("Would you like to restart the incomplete task?")});
+    const QString mp3 = music.filePath(QStringLiteral("Song.mp3"));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return MutagenTags(mp3).startsWith(QStringLiteral("3|")); }, 60000))
+        << QDir(music.path()).entryList().join(u' ').toStdString();
+    EXPECT_EQ(MutagenTags(mp3), QStringLiteral("3|%1|The Lanterns|Demo").arg(song.Title));
 }
 
 TEST_F(MainWindow, ASecondSearchWhileTheFirstIsSlowShowsOnlyItsOwnResults)

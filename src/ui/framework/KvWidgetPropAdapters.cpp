@@ -126,6 +126,27 @@ TKvPropAdapter Columns()
     }
     return a;
 }
+// A list view over a model of its own: the model holds the column captions.
+TKvPropAdapter ModelColumns()
+{
+    TKvPropAdapter a;
+    a.Name = QStringLiteral("Columns");
+    a.TypeName = QStringLiteral("TCollection");
+    a.Kind = EKvPropKind::Collection;
+    a.ItemName = QStringLiteral("Caption");
+    a.Applies = [](const QObject* obj, const TKvPropContext&) {
+        const auto* view = qobject_cast<const QTableView*>(obj);
+        return view && view->model();
+    };
+    a.Count = [](const QObject* obj) { return static_cast<const QTableView*>(obj)->model()->columnCount(); };
+    a.GetItem = [](const QObject* obj, int i) {
+        return static_cast<const QTableView*>(obj)->model()->headerData(i, Qt::Horizontal).toString();
+    };
+    a.SetItem = [](QObject* obj, int i, const QString& v) {
+        static_cast<QTableView*>(obj)->model()->setHeaderData(i, Qt::Horizontal, v);
+    };
+    return a;
+}
 } // namespace
 
 void RegisterWidgetPropAdapters()
@@ -136,6 +157,7 @@ void RegisterWidgetPropAdapters()
         KvPropAdapters::Register(ListItems());
         KvPropAdapters::Register(Columns<QTreeWidget>());
         KvPropAdapters::Register(Columns<QTableWidget>());
+        KvPropAdapters::Register(ModelColumns());
         KvPropAdapters::RegisterActionLinkTest([](const QObject* obj) {
             const auto* button = qobject_cast<const QToolButton*>(obj);
             return button && button->defaultAction();

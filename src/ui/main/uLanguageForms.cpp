@@ -2,12 +2,26 @@
 
 #include <QWidget>
 
+#include "download/MultiDownloader.h"
 #include "search/uMDDef.h"
+#include "ui/download/uDownloadList.h"
+#include "ui/download/uDownloadListForm.h"
 #include "ui/download/uPrepareDownload.h"
 #include "ui/main/uMain.h"
 #include "ui/main/uStatus.h"
+#include "ui/options/uSettings.h"
 #include "ui/search/uCenterView.h"
 #include "ui/search/uSearchFrame.h"
+
+namespace
+{
+// The forms that show the download list are built over an empty one.
+TMultiDownloader& HarvestDownloader()
+{
+    static TMultiDownloader downloader;
+    return downloader;
+}
+} // namespace
 
 std::vector<TKvLanguageForm> LanguageForms()
 {
@@ -21,5 +35,9 @@ std::vector<TKvLanguageForm> LanguageForms()
         {QStringLiteral("TfrmSearchFrame"), [] { return std::make_unique<TfrmSearchFrame>(); }},
         {QStringLiteral("TfrmStatus"), [] { return std::make_unique<TfrmStatus>(); }},
         {QStringLiteral("TfrmPrepareDownload"), [] { return std::make_unique<TfrmPrepareDownload>(); }},
+        {QStringLiteral("TfrmDownloadList"),
+         [] { return std::make_unique<TfrmDownloadList>(HarvestDownloader(), nullptr); }},
+        {QStringLiteral("TfrmDownloadListForm"), [] { return std::make_unique<TfrmDownloadListForm>(); }},
+        {QStringLiteral("TfrmSettings"), [] { return std::make_unique<TfrmSettings>(HarvestDownloader()); }},
     };
 }

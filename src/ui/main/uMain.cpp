@@ -3,6 +3,8 @@
 #include <QActionGroup>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -10,8 +12,11 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTableView>
+#include <QUrl>
 
 #include "app/uCommonFunc.h"
+#include "app/uDownloadListModel.h"
 #include "app/uTaskConversion.h"
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"
@@ -20,10 +25,13 @@
 #include "framework/KvEngine.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
+#include "ui/download/uDownloadList.h"
+#include "ui/download/uDownloadListForm.h"
 #include "ui/download/uPrepareDownload.h"
 #include "ui/framework/DesktopFunctions.h"
 #include "ui/framework/KvEngineDesktop.h"
 #include "ui/main/uStatus.h"
+#include "ui/options/uSettings.h"
 #include "ui/search/uCenterView.h"
 #include "ui/search/uSearchFrame.h"
 #include "ui_uMain.h"
@@ -112,6 +120,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<
     FUi->setupUi(this);
     IsTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     QuitApplication = [] { QCoreApplication::exit(0); };
+    OpenLocalPath = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    ExecDialog = [](QDialog& dialog) { return dialog.exec(); };
     // The window goes to the tray and comes back; the program ends through "Exit" only.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     setWindowIcon(ProgramIcon(QStringLiteral("varnelo")));
@@ -127,7 +137,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<
     FCurrentInfo.OnShowMessage = [this](const QString&) { FEngine->ShowMessage(KvMsg::InfoGettingAddress); };
     CreateMenus();
     CreateDownloader();
-    PrepareDownload = [this](TUrlInfo& info) { return ShowPrepareDownload(info); };
     // Every way out ("Exit", "-s", "-r", the end of the session) ends the loop: the list is
     // saved and the conversions stopped then.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TfrmMain::SaveAndStopDownloads);
@@ -148,7 +157,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<
 
 TfrmMain::~TfrmMain()
 {
-    // The handlers of the conversions refer to the scheduler: both go before the frames.
+    // The handlers of the conversions refer to the scheduler, the list frame shows it: the
+    // frame goes first, then the conversions, then the scheduler.
+    delete FDownloadListForm;
     FConversion.reset();
     FDownloader.reset();
 }
@@ -162,25 +173,48 @@ void TfrmMain::CreateDownloader()
     FDownloader->OnBeforeFlvGet = [](TYoutubeFLVGet* resolver) {
         resolver->ApplyServiceInfo([](const QString& name) { return SettingsStore().GetSettingString(name); });
     };
-    FDownloader->OnStateChanged = [this](TDownloadList*, int, EDownloadState state) {
-        if (state == KFailed)
-            FDownloader->Resume();
-        UpdateTaskStatus();
+    FDownloader->OnStateChanged = [this](TDownloadList*, int index, EDownloadState state) {
+        TaskStateChanged(index, state);
+    };
+    FDownloader->OnProgress = [this](TDownloadList*, int index, qint64 totalSize, qint64) {
+        if (totalSize > 0 && FDownloadList)
+            FDownloadList->Model()->TaskChanged(index);
     };
     FConversion = std::make_unique<TTaskConversion>(
         *FDownloader, [this](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
+            using ENote = TDownloadListModel::ENote;
+            const ENote note = step == TTaskConversion::EStep::Converting ? ENote::Converting
+                               : step == TTaskConversion::EStep::Failed   ? ENote::ConversionFailed
+                                                                          : ENote::None;
             if (step == TTaskConversion::EStep::Failed)
                 DebugLog::LogTag(QStringLiteral("Download"),
                                  item->Comment.Values(QStringLiteral("SavePath")) + QStringLiteral(": ") + reason);
+            if (FDownloadList)
+                FDownloadList->Model()->SetTaskNote(item, note, reason);
             UpdateTaskStatus();
         });
+}
+
+void TfrmMain::TaskStateChanged(int index, EDownloadState state)
+{
+    if (state == KFailed) {
+        // A failure makes room for the next waiting task; its reason goes to the log (and
+        // the row's tool tip).
+        if (const TDownloadItem* item = FDownloader->DownloadList()->Items(index))
+            DebugLog::LogTag(QStringLiteral("Download"), item->Comment.Values(QStringLiteral("SavePath")) +
+                                                             QStringLiteral(": ") + item->LastError().Text);
+        FDownloader->Resume();
+    }
+    if (FDownloadList)
+        FDownloadList->Model()->TaskChanged(index);
+    UpdateTaskStatus();
 }
 
 bool TfrmMain::ShowPrepareDownload(TUrlInfo& info)
 {
     TfrmPrepareDownload dialog(this, FLanguageData);
     dialog.SetInfo(info);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecDialog(dialog) != QDialog::Accepted)
         return false;
     info = dialog.ConfirmedInfo();
     return true;
@@ -188,12 +222,14 @@ bool TfrmMain::ShowPrepareDownload(TUrlInfo& info)
 
 void TfrmMain::Download(TUrlInfo info)
 {
-    if (!PrepareDownload || !PrepareDownload(info))
+    if (!ShowPrepareDownload(info))
         return;
     info.ConvertType = QStringLiteral(".mp3");
     FixTaskPaths(info, *FDownloader->DownloadList(), GetDownloadTempDir(SettingsStore()));
     FCurrentInfo.GetMDInfo();
-    if (!AddDownloadTask(*FDownloader, FCurrentInfo.MDInfo.Values(QStringLiteral("DownloadURL")), info))
+    const bool added = AddDownloadTask(*FDownloader, FCurrentInfo.MDInfo.Values(QStringLiteral("DownloadURL")), info);
+    FDownloadList->Model()->TasksAppended();
+    if (!added)
         FEngine->ShowMessage(KvMsg::TaskExists);
     UpdateTaskStatus();
     FCenterView->CallPageScript(QStringLiteral("ShowDIcon(%1);").arg(info.PId));
@@ -215,7 +251,9 @@ void TfrmMain::SaveAndStopDownloads()
     // The list is saved only when it was restored: a hidden start never replaces it.
     if (!FDownloadListFileName.isEmpty())
         FDownloader->DownloadList()->SaveToFile(FDownloadListFileName);
-    FDownloader->DownloadList()->ClearAll();
+    SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FDownloader->MaxTasks());
+    FDownloadList->Model()->Reset([this] { FDownloader->DownloadList()->ClearAll(); });
+    // The conversions read the temporary files: they stop before the folder is emptied.
     StopAllAudioConversions();
     ClearTemporaryDir(SettingsStore());
 }
@@ -235,6 +273,105 @@ void TfrmMain::PlaceWindow()
     FStatus->SetStatusInfo(FEngine->GetAppString(QStringLiteral("Status.Ready")));
     // Shown once the player frame docks into it.
     FUi->pnlPlayerContainer->hide();
+    PlaceDownloadList();
+}
+
+void TfrmMain::PlaceDownloadList()
+{
+    FDownloadListForm = new TfrmDownloadListForm(this);
+    FDownloadListForm->SetBaseForm(this);
+    // Where windows cannot be placed by the program, the list shows inside this window.
+    if (!QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+        FDownloadListForm->move(geometry().right() + 1, geometry().top());
+    } else {
+        FDownloadListForm->SetEmbedded(true);
+        FUi->layCenterView->addWidget(FDownloadListForm);
+    }
+    FDownloadListForm->hide();
+    FDownloadList =
+        new TfrmDownloadList(*FDownloader, [this](const QString& name) { return FEngine->GetAppString(name); });
+    Dock(FDownloadList, static_cast<QBoxLayout*>(FDownloadListForm->pnlDL()->layout()), FLanguageData);
+    if (auto* client = FDownloadListForm->findChild<TKvMultiLang*>(QString(), Qt::FindDirectChildrenOnly))
+        client->SetLanguageData(FLanguageData);
+    FDownloadListForm->SetMaxTasks(FDownloader->MaxTasks());
+    FDownloadListForm->OnMaxTasksChange = [this](int maxTasks) { SetMaxTasks(maxTasks); };
+    FDownloadListForm->OnHide = [this] { ShowDownloadList(false); };
+    const Ui::frmMain& ui = *FUi;
+    FDownloadList->SetActions({ui.actOpenFile, ui.actOpenContainingFolder, ui.actRestart, ui.actRemoveTask,
+                               ui.actMoveUp, ui.actMoveDown, ui.actClearFinishedTask, ui.actClearAll});
+    FDownloadListForm->SetClearAllAction(ui.actClearAll);
+}
+
+void TfrmMain::SetMaxTasks(int maxTasks)
+{
+    FDownloader->SetMaxTasks(maxTasks);
+    SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FDownloader->MaxTasks());
+    // A raised limit starts waiting tasks, a lowered one sends the surplus back to waiting.
+    FDownloader->Resume();
+    FDownloadListForm->SetMaxTasks(FDownloader->MaxTasks());
+    UpdateTaskStatus();
+}
+
+void TfrmMain::ConnectListActions()
+{
+    Ui::frmMain& ui = *FUi;
+    const auto selected = [this]() -> TDownloadItem* {
+        return FDownloader->DownloadList()->Items(FDownloadList->SelectedRow());
+    };
+    connect(ui.actOpenFile, &QAction::triggered, this, [this, selected] {
+        const int row = FDownloadList->SelectedRow();
+        if (row >= 0 && FDownloadList->Model()->IsFileWritten(row))
+            OpenLocalPath(selected()->Comment.Values(QStringLiteral("SavePath")));
+    });
+    connect(ui.actOpenContainingFolder, &QAction::triggered, this, [this, selected] {
+        if (const TDownloadItem* item = selected())
+            OpenLocalPath(QFileInfo(item->Comment.Values(QStringLiteral("SavePath"))).absolutePath());
+    });
+    connect(ui.actRemoveTask, &QAction::triggered, this, [this, selected] {
+        const TDownloadItem* item = selected();
+        if (!item)
+            return;
+        if (item->DownloadState() == KDownloading && FEngine->ShowMessage(KvMsg::RemoveTask) != KMrYes)
+            return;
+        // The transfer is abandoned; its partial file goes with the temporary folder.
+        FDownloadList->Model()->RemoveTask(FDownloader->DownloadList()->IndexOf(item));
+        FDownloader->Resume();
+        FDownloadList->CheckAct();
+        UpdateTaskStatus();
+    });
+    connect(ui.actMoveUp, &QAction::triggered, this,
+            [this] { FDownloadList->Model()->MoveTaskUp(FDownloadList->SelectedRow()); });
+    connect(ui.actMoveDown, &QAction::triggered, this,
+            [this] { FDownloadList->Model()->MoveTaskDown(FDownloadList->SelectedRow()); });
+    connect(ui.actClearFinishedTask, &QAction::triggered, this, [this] {
+        FDownloadList->Model()->Reset([this] { FDownloader->DownloadList()->ClearCompleted(); });
+        UpdateTaskStatus();
+    });
+    connect(ui.actClearAll, &QAction::triggered, this, [this] {
+        if (FDownloader->DownloadList()->ItemCount() > 0 && FEngine->ShowMessage(KvMsg::RemoveAll) == KMrOK)
+            FDownloadList->Model()->Reset([this] { FDownloader->DownloadList()->ClearAll(); });
+        FDownloadList->CheckAct();
+        UpdateTaskStatus();
+    });
+    connect(ui.actRestart, &QAction::triggered, this, [this, selected] {
+        TDownloadItem* item = selected();
+        if (!item || !FDownloadList->Model()->IsFailed(FDownloadList->SelectedRow()))
+            return;
+        FDownloadList->Model()->SetTaskNote(item, TDownloadListModel::ENote::None);
+        item->ReDownload();
+        FDownloader->Resume();
+        UpdateTaskStatus();
+    });
+    connect(ui.actOption, &QAction::triggered, this, &TfrmMain::ShowSettings);
+}
+
+void TfrmMain::ShowSettings()
+{
+    TfrmSettings dialog(*FDownloader, this, FLanguageData);
+    dialog.OnAutoRunFailed = [this](const QString& reason) { FEngine->ShowErrorMessage(reason, QString(), false); };
+    if (ExecDialog(dialog) == QDialog::Accepted)
+        FDownloadListForm->SetMaxTasks(FDownloader->MaxTasks());
+    UpdateTaskStatus();
 }
 
 void TfrmMain::CreateMenus()
@@ -298,6 +435,7 @@ void TfrmMain::ConnectActions()
     new TLinkLabelClick(ui.lblHotSongs, ui.actHotSongs);
     new TLinkLabelClick(ui.lblCategory, ui.actCategory);
     new TLinkLabelClick(ui.lblDownloadList, ui.actDownloadList);
+    ConnectListActions();
 }
 
 void TfrmMain::ConnectEngine()
@@ -323,6 +461,11 @@ void TfrmMain::SetAlwaysOnTop(bool value)
 
 void TfrmMain::ShowDownloadList(bool aVisible)
 {
+    FDownloadListForm->setVisible(aVisible);
+    if (aVisible && !FDownloadListForm->Embedded()) {
+        FDownloadListForm->raise();
+        FDownloadList->CheckAct();
+    }
     FListVisibled = aVisible;
     SettingsStore().SetSettingBool(QStringLiteral("Settings.DownloadListVisible"), aVisible);
 }
@@ -334,10 +477,24 @@ void TfrmMain::RestoreFromTray()
 
 void TfrmMain::Exit()
 {
+    if (!CanExit())
+        return;
     FExiting = true;
-    if (close())
+    if (close()) {
+        SaveAndStopDownloads();
         QuitApplication();
+    }
     FExiting = false;
+}
+
+bool TfrmMain::CanExit()
+{
+    // Whatever happens, the limit is kept for the next start.
+    SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FDownloader->MaxTasks());
+    // A conversion at work counts as a running task: leaving would stop it.
+    if (!FDownloader->IsDownloading() && RunningAudioConversions() == 0)
+        return true;
+    return FEngine->ShowMessage(KvMsg::TerminateDown) == KMrOK;
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -353,7 +510,23 @@ void TfrmMain::showEvent(QShowEvent* event)
         {[this] { return FEngine->ShowMessage(KvMsg::ContinueLastTask); }, [this] { ShowDownloadList(true); }});
     if (!load.Ok)
         FEngine->ShowErrorMessage(load.Error, QString(), false);
+    FDownloadList->RefreshList();
+    ShowDownloadList(SettingsStore().GetSettingBool(QStringLiteral("Settings.DownloadListVisible")));
     UpdateTaskStatus();
+}
+
+void TfrmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (FDownloadListForm)
+        FDownloadListForm->BaseFromMove();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (FDownloadListForm)
+        FDownloadListForm->BaseFromMove();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -5,17 +5,21 @@
 
 #include <QMainWindow>
 
+#include "download/DownloadTypes.h"
 #include "search/uMDDef.h"
 
 namespace Ui
 {
 class frmMain;
 }
+class QDialog;
 class QMenu;
 class QSystemTrayIcon;
 class TKvEngine;
 class TKvMultiLangData;
 class TfrmCenterView;
+class TfrmDownloadList;
+class TfrmDownloadListForm;
 class TfrmSearchFrame;
 class TfrmStatus;
 class TMultiDownloader;
@@ -46,12 +50,13 @@ public:
     QMenu* WindowMenu() const { return FWindowMenu; }
 
     TMultiDownloader* mdDownloader() const { return FDownloader.get(); }
+    TfrmDownloadListForm* DownloadListForm() const { return FDownloadListForm; }
+    TfrmDownloadList* DownloadList() const { return FDownloadList; }
+    bool ListVisible() const { return FListVisibled; }
 
     // A song's "Download" link: the prepare-download dialog confirms the record, which then
     // becomes a task whose MP3 is converted and tagged when its download has finished.
     void Download(TUrlInfo info);
-    // The prepare-download dialog: true with the record completed when the user confirmed.
-    std::function<bool(TUrlInfo& info)> PrepareDownload;
     // The status line about the tasks at work.
     void UpdateTaskStatus();
 
@@ -62,10 +67,16 @@ public:
     // Whether the desktop shows tray icons, and how "Exit" ends the loop; tests replace them.
     std::function<bool()> IsTrayAvailable;
     std::function<void()> QuitApplication;
+    // Opens a file or folder with the desktop's application for it; tests replace it.
+    std::function<void(const QString& path)> OpenLocalPath;
+    // Runs a modal dialog (download, options) and returns its result; tests answer in it.
+    std::function<int(QDialog& dialog)> ExecDialog;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void PlaceWindow();
@@ -75,8 +86,15 @@ private:
     void RestoreFromTray();
     void Exit();
     void CreateDownloader();
+    void PlaceDownloadList();
+    void ConnectListActions();
     bool ShowPrepareDownload(TUrlInfo& info);
-    // The saved list, the running conversions and the temporary folder on the way out.
+    void ShowSettings();
+    // The list saved, the workers and conversions stopped, the temporary folder emptied.
+    void SetMaxTasks(int maxTasks);
+    // The close question: true when nothing runs or the user lets it go.
+    bool CanExit();
+    void TaskStateChanged(int index, EDownloadState state);
     void SaveAndStopDownloads();
 
     std::unique_ptr<Ui::frmMain> FUi;
@@ -86,6 +104,8 @@ private:
     TfrmCenterView* FCenterView = nullptr;
     TfrmSearchFrame* FSearchFrame = nullptr;
     TfrmStatus* FStatus = nullptr;
+    TfrmDownloadListForm* FDownloadListForm = nullptr;
+    TfrmDownloadList* FDownloadList = nullptr;
     std::unique_ptr<TMultiDownloader> FDownloader;
     std::unique_ptr<TTaskConversion> FConversion;
     QString FDownloadListFileName; // set once the saved list was restored

@@ -1,0 +1,368 @@
+// The download list window, its actions and the options dialog, in the real main window
+// (offscreen) against the demo site in this process.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "DemoSearch.h"
+#include "DemoSiteFixture.h"
+#include "TestSupport.h"
+#include "app/uAutoRun.h"
+#include "app/uCommonFunc.h"
+#include "app/uDownloadListModel.h"
+#include "download/MultiDownloader.h"
+#include "framework/KvEngine.h"
+#include "framework/KvMessages.h"
+#include "framework/KvMultiLang.h"
+#include "framework/KvSettings.h"
+#include "ui/download/uDownloadList.h"
+#include "ui/download/uDownloadListForm.h"
+#include "ui/main/uMain.h"
+#include "ui/options/uSettings.h"
+#include "ui_uDownloadListForm.h"
+#include "ui_uMain.h"
+#include "ui_uSettings.h"
+
+namespace
+{
+class DownloadListWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestSupport::ResetDataFolders();
+        ReleaseSettingsStore();
+        const TNameValueList info = DemoServiceInfo(TestSupport::DemoSite().BaseUrl());
+        for (const QString& line : info.Lines())
+            SettingsStore().SetSettingstring(line.section(u'=', 0, 0), line.section(u'=', 1));
+        TestSupport::DemoSite().ClearFaults();
+        FForm = std::make_unique<TfrmMain>();
+        FForm->Engine()->MessageDialog = [this](const TKvMessageRequest& request) {
+            FMessages.append(request.Text);
+            return TKvMessageAnswer{FAnswer, false};
+        };
+        FForm->QuitApplication = [] {};
+        FForm->OpenLocalPath = [this](const QString& path) { FOpened.append(path); };
+        FForm->show();
+    }
+
+    void TearDown() override
+    {
+        FForm.reset();
+        ReleaseSettingsStore();
+        TestSupport::DemoSite().ClearFaults();
+    }
+
+    TMultiDownloader& Downloader() { return *FForm->mdDownloader(); }
+    TDownloadList& List() { return *Downloader().DownloadList(); }
+    TfrmDownloadList& ListFrame() { return *FForm->DownloadList(); }
+    Ui::frmMain& Main() { return *FForm->Form(); }
+
+    // Tasks of demo songs, as the download dialog makes them.
+    void AddTasks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const TDemoSong& song = TestSupport::DemoSite().Songs().at(List().ItemCount());
+            TUrlInfo info;
+            info.Id = song.Id;
+            info.Title = song.Title;
+            info.Long = 245;
+            info.SavePath = FMusic.filePath(song.Id + QStringLiteral(".mp3"));
+            info.ConvertType = QStringLiteral(".mp3");
+            info.Bitrate = 64;
+            FixTaskPaths(info, List(), GetDownloadTempDir(SettingsStore()));
+            ASSERT_TRUE(AddDownloadTask(Downloader(), TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
+        }
+        ListFrame().Model()->TasksAppended();
+    }
+
+    // Tasks in the given states, none of them started.
+    void AddStillTasks(std::initializer_list<EDownloadState> states)
+    {
+        Downloader().SetMaxTasks(0);
+        const int first = List().ItemCount();
+        AddTasks(static_cast<int>(states.size()));
+        int i = first;
+        for (const EDownloadState state : states)
+            List().Items(i++)->RestoreState(state);
+        ListFrame().RefreshList();
+    }
+
+    int Running()
+    {
+        int running = 0;
+        for (const EDownloadState state : List().States())
+            running += state == KBeforeConnecting || state == KRedirecting || state == KDownloading;
+        return running;
+    }
+
+    QString Status(int row)
+    {
+        const TDownloadListModel& model = *ListFrame().Model();
+        return model.data(model.index(row, TDownloadListModel::KStatus)).toString();
+    }
+
+    std::unique_ptr<TfrmMain> FForm;
+    QStringList FMessages;
+    QStringList FOpened;
+    int FAnswer = KMrOK;
+    QTemporaryDir FMusic;
+};
+
+// The actions follow the selected task's state, not its status text: the same in German.
+TEST_F(DownloadListWindow, ActionsFollowTheTaskStateInAnyLanguage)
+{
+    QTemporaryDir packs;
+    const QString pack = packs.filePath(QStringLiteral("Deutsch.lan"));
+    QFile file(pack);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[AppRes]\nStatus.Ready=Bereit\nStatus.Failed=Fehlgeschlagen\nStatus.Finished=Fertig\n"
+               "[TfrmDownloadList]\nlvDL.Columns[0].Caption=Titel\nlvDL.Columns[3].Caption=Zustand\n");
+    file.close();
+    ASSERT_TRUE(FForm->LanguageData()->LoadCurrentFromFile(pack));
+    FForm->LanguageData()->ApplyClients();
+
+    AddStillTasks({KFinished, KReady, KFailed, KDownloading});
+    const QAbstractItemModel& model = *ListFrame().lvDL()->model();
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Titel"));
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Zustand"));
+    EXPECT_EQ(Status(2), QStringLiteral("Fehlgeschlagen"));
+    const struct
+    {
+        int Row;
+        bool OpenFile, Restart, MoveUp, MoveDown;
+    } cases[] = {
+        {0, true, false, false, true},
+        {1, false, false, true, true},
+        {2, false, true, true, true},
+        {3, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        ListFrame().SelectRow(c.Row);
+        EXPECT_EQ(Main().actOpenFile->isEnabled(), c.OpenFile) << c.Row;
+        EXPECT_EQ(Main().actRestart->isEnabled(), c.Restart) << c.Row;
+        EXPECT_EQ(Main().actMoveUp->isEnabled(), c.MoveUp) << c.Row;
+        EXPECT_EQ(Main().actMoveDown->isEnabled(), c.MoveDown) << c.Row;
+        EXPECT_TRUE(Main().actRemoveTask->isEnabled() && Main().actOpenContainingFolder->isEnabled()) << c.Row;
+        EXPECT_TRUE(Main().actClearFinishedTask->isEnabled() && Main().actClearAll->isEnabled()) << c.Row;
+    }
+
+    // A double click opens the finished file only.
+    ListFrame().SelectRow(1);
+    emit ListFrame().lvDL()->doubleClicked(ListFrame().lvDL()->model()->index(1, 0));
+    EXPECT_TRUE(FOpened.isEmpty());
+    ListFrame().SelectRow(0);
+    emit ListFrame().lvDL()->doubleClicked(ListFrame().lvDL()->model()->index(0, 0));
+    EXPECT_EQ(FOpened, QStringList{List().Items(0)->Comment.Values(QStringLiteral("SavePath"))});
+}
+
+TEST_F(DownloadListWindow, ListActionsAskWhereTheyStopWork)
+{
+    TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Trickle, 500});
+    Downloader().SetMaxTasks(1);
+    AddTasks(3);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return List().Items(0)->DownloadState() == KDownloading; }));
+    const QString downloading = List().Items(0)->Comment.Values(QStringLiteral("SavePath"));
+
+    // A task that is not downloading goes without a question.
+    ListFrame().SelectRow(1);
+    Main().actRemoveTask->trigger();
+    EXPECT_TRUE(FMessages.isEmpty());
+    ASSERT_EQ(List().ItemCount(), 2);
+
+    // A downloading one asks; "No" keeps it.
+    ListFrame().SelectRow(0);
+    FAnswer = KMrNo;
+    Main().actRemoveTask->trigger();
+    EXPECT_EQ(FMessages, QStringList{QStringLiteral("Are you sure to stop this running task?")});
+    EXPECT_EQ(List().ItemCount(), 2);
+
+    // Moving keeps the task selected.
+    Main().actMoveDown->trigger();
+    EXPECT_EQ(ListFrame().SelectedRow(), 1);
+    EXPECT_EQ(ListFrame().GetIdxBySavePath(downloading), 1);
+    Main().actMoveUp->trigger();
+    EXPECT_EQ(ListFrame().GetIdxBySavePath(downloading), 0);
+    EXPECT_EQ(ListFrame().SelectedRow(), 0);
+
+    List().Items(1)->RestoreState(KFinished);
+    ListFrame().RefreshList();
+    Main().actClearFinishedTask->trigger();
+    EXPECT_EQ(List().ItemCount(), 1);
+    FMessages.clear();
+    FAnswer = KMrCancel;
+    Main().actClearAll->trigger();
+    EXPECT_EQ(FMessages, QStringList{QStringLiteral("Remove all tasks from download list. Are you sure?")});
+    EXPECT_EQ(List().ItemCount(), 1);
+    FAnswer = KMrOK;
+    FForm->DownloadListForm()->Form()->btnClearAll->click();
+    EXPECT_EQ(List().ItemCount(), 0);
+    EXPECT_EQ(ListFrame().lvDL()->model()->rowCount(), 0);
+    EXPECT_FALSE(Main().actClearAll->isEnabled());
+    EXPECT_FALSE(FForm->DownloadListForm()->Form()->btnClearAll->isEnabled());
+}
+
+// The limit applies when editing is finished: raising it from 2 to 4 starts the two
+// waiting tasks at once; typing "10" passes through "1" without sending any task back.
+TEST_F(DownloadListWindow, TheSpinBoxAppliesTheLimitWhenEditingIsFinished)
+{
+    TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Trickle, 500});
+    FForm->ShowDownloadList(true);
+    QSpinBox& spin = *FForm->DownloadListForm()->Form()->edtMaxTasks;
+    const auto type = [&spin](const QString& text, bool finish) {
+        spin.setFocus();
+        spin.selectAll();
+        QTest::keyClicks(&spin, text);
+        if (finish)
+            QTest::keyClick(&spin, Qt::Key_Return);
+    };
+    type(QStringLiteral("2"), true);
+    ASSERT_EQ(Downloader().MaxTasks(), 2);
+    AddTasks(4);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return Running() == 2; }));
+
+    type(QStringLiteral("4"), true);
+    EXPECT_EQ(Downloader().MaxTasks(), 4);
+    EXPECT_EQ(Running(), 4);
+
+    type(QStringLiteral("1"), false);
+    EXPECT_EQ(Downloader().MaxTasks(), 4);
+    EXPECT_EQ(Running(), 4);
+    QTest::keyClicks(&spin, QStringLiteral("0"));
+    QTest::keyClick(&spin, Qt::Key_Return);
+    EXPECT_EQ(Downloader().MaxTasks(), 10);
+    EXPECT_EQ(Running(), 4);
+    EXPECT_EQ(SettingsStore().GetSettingInteger(QStringLiteral("Settings.MaxTasks")), 10);
+}
+
+// Shown, the list docks to the right edge; moved within 9 pixels of an edge it snaps and
+// follows the main window; dragged away it floats until it is shown again.
+TEST_F(DownloadListWindow, TheListWindowDocksAndFollowsTheMainWindow)
+{
+    TfrmDownloadListForm& list = *FForm->DownloadListForm();
+    FForm->move(100, 100);
+    FForm->ShowDownloadList(true);
+    const QRect main = FForm->frameGeometry();
+    EXPECT_EQ(list.Magnet().Flag, TMagnet::KRight);
+    EXPECT_EQ(list.frameGeometry().topLeft(), QPoint(main.x() + main.width(), main.y()));
+
+    list.move(main.x() + main.width() + 9, main.y() + 30);
+    EXPECT_EQ(list.Magnet().Flag, TMagnet::KRight);
+    EXPECT_EQ(list.Magnet().Pos, 30);
+    EXPECT_EQ(list.frameGeometry().topLeft(), QPoint(main.x() + main.width(), main.y() + 30));
+    EXPECT_EQ(SettingsStore().GetSettingInteger(QStringLiteral("DownloadList.MagnetPos")), 30);
+
+    FForm->move(140, 120);
+    EXPECT_EQ(list.frameGeometry().topLeft(), QPoint(140 + main.width(), 150));
+
+    list.move(list.x() + 60, list.y());
+    EXPECT_EQ(list.Magnet().Flag, TMagnet::KNone);
+    EXPECT_EQ(SettingsStore().GetSettingInteger(QStringLiteral("DownloadList.MagnetFlag")), TMagnet::KRight);
+    FForm->move(100, 100);
+    EXPECT_NE(list.frameGeometry().left(), FForm->frameGeometry().right() + 1);
+
+    FForm->ShowDownloadList(false);
+    EXPECT_FALSE(SettingsStore().GetSettingBool(QStringLiteral("Settings.DownloadListVisible")));
+    FForm->ShowDownloadList(true);
+    EXPECT_EQ(list.Magnet().Flag, TMagnet::KRight);
+    EXPECT_EQ(list.frameGeometry().topLeft(), QPoint(100 + main.width(), 100));
+}
+
+class Options : public DownloadListWindow
+{
+protected:
+    // Opens the options dialog from the menu; answer changes it and presses a button.
+    void RunOptions(const std::function<void(TfrmSettings&, Ui::frmSettings&)>& answer)
+    {
+        FForm->ExecDialog = [answer](QDialog& dialog) {
+            auto& options = dynamic_cast<TfrmSettings&>(dialog);
+            answer(options, *options.Form());
+            return dialog.result();
+        };
+        Main().actOption->trigger();
+    }
+};
+
+TEST_F(Options, OkStoresEveryChoiceAndRaisesTheLimitAtOnce)
+{
+    AddStillTasks({KReady, KReady, KReady});
+    Downloader().SetMaxTasks(1);
+    TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Trickle, 500});
+    RunOptions([](TfrmSettings&, Ui::frmSettings& ui) {
+        EXPECT_TRUE(ui.cbRestart->isChecked());
+        EXPECT_EQ(ui.edtMaxTasks->value(), 1);
+        ui.cbRestart->setChecked(false);
+        ui.cbAutoUpdate->setChecked(true);
+        ui.cbShowAddTask->setChecked(true);
+        ui.edtMaxTasks->setValue(3);
+        ui.btnOk->click();
+    });
+    TKvSettings& settings = SettingsStore();
+    EXPECT_EQ(settings.GetMessageShowAgainResult(KvMsg::ContinueLastTask.Number), 2);
+    EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Update.AutoCheck")));
+    EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
+    EXPECT_EQ(settings.GetSettingInteger(QStringLiteral("Settings.MaxTasks")), 3);
+    EXPECT_EQ(Running(), 3);
+    EXPECT_EQ(FForm->DownloadListForm()->Form()->edtMaxTasks->value(), 3);
+    EXPECT_FALSE(FForm->DownloadListForm()->Form()->cbRestart->isChecked() &&
+                 settings.GetMessageShowAgainResult(KvMsg::ContinueLastTask.Number) == 1);
+}
+
+TEST_F(Options, CancelKeepsOnlyTheClearedAnswers)
+{
+    TKvSettings& settings = SettingsStore();
+    settings.SetMessageShowAgainFlag(KvMsg::ContinueLastTask.Number, false);
+    settings.SetMessageShowAgainResult(KvMsg::ContinueLastTask.Number, 2);
+    RunOptions([](TfrmSettings&, Ui::frmSettings& ui) {
+        ui.cbAutoUpdate->setChecked(true);
+        ui.btnClearShowAgainFlag->click();
+        ui.btnCancel->click();
+    });
+    EXPECT_TRUE(settings.GetMessageShowAgainFlag(KvMsg::ContinueLastTask.Number));
+    EXPECT_EQ(settings.GetMessageShowAgainResult(KvMsg::ContinueLastTask.Number), 1);
+    EXPECT_FALSE(settings.GetSettingBool(QStringLiteral("Update.AutoCheck")));
+}
+
+TEST_F(Options, LogOnStartWritesAndRemovesTheEntryAndAFailureIsReported)
+{
+    const QString entry = AutoRunEntryPath(FForm->Engine()->AppName());
+    RunOptions([](TfrmSettings&, Ui::frmSettings& ui) {
+        ui.cbAutoRun->setChecked(true);
+        ui.btnOk->click();
+    });
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << entry.toStdString();
+    EXPECT_TRUE(file.readAll().contains("Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n"));
+    file.close();
+    EXPECT_TRUE(SettingsStore().GetSettingBool(QStringLiteral("Settings.AutoRun")));
+    RunOptions([](TfrmSettings&, Ui::frmSettings& ui) {
+        EXPECT_TRUE(ui.cbAutoRun->isChecked());
+        ui.cbAutoRun->setChecked(false);
+        ui.btnOk->click();
+    });
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // A file where the autostart folder should be: the failure is told, the rest is stored.
+    const QString folder = QFileInfo(entry).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RunOptions([](TfrmSettings&, Ui::frmSettings& ui) {
+        ui.cbAutoRun->setChecked(true);
+        ui.cbShowAddTask->setChecked(true);
+        ui.btnOk->click();
+    });
+    ASSERT_EQ(FMessages.size(), 1);
+    EXPECT_TRUE(FMessages[0].contains(QStringLiteral("autostart"))) << FMessages[0].toStdString();
+    EXPECT_TRUE(SettingsStore().GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
+}
+} // namespace
