@@ -1,19 +1,27 @@
 // varnelo-screenshots: the main window against the demo site in this process, shown on the
 // current display and grabbed into PNG files: the hot-songs page, a result page and the
-// categories, and the download dialog over it. scripts/screenshots runs it under Xvfb; the data folders are its own.
+// categories, the download dialog over it, the options and the download list window.
+// scripts/screenshots runs it under Xvfb; the data folders are its own.
 #include <cstdio>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
 #include "DemoSearch.h"
 #include "DemoSite.h"
+#include "app/uCommonFunc.h"
+#include "app/uDownloadListModel.h"
+#include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
+#include "ui/download/uDownloadList.h"
+#include "ui/download/uDownloadListForm.h"
 #include "ui/download/uPrepareDownload.h"
 #include "ui/main/uMain.h"
+#include "ui/options/uSettings.h"
 #include "ui/search/XmdScheme.h"
 #include "ui/search/uCenterView.h"
 
@@ -41,6 +49,65 @@ bool Grab(QWidget& window, const QString& folder, const QString& name)
     const bool ok = window.grab().save(path);
     std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(path));
     return ok;
+}
+// Tasks in each state the list shows, held still (no task may start), in the list window
+// docked beside the main window; the screen is grabbed so both windows are in the picture.
+bool GrabDownloadList(TfrmMain& window, const QString& folder)
+{
+    using ENote = TDownloadListModel::ENote;
+    TMultiDownloader& downloader = *window.mdDownloader();
+    downloader.SetMaxTasks(0);
+    const struct
+    {
+        const char* Title;
+        int Length;
+        EDownloadState State;
+        int Percent;
+        ENote Note;
+    } tasks[] = {
+        {"Summer Rain", 225, KFinished, 0, ENote::None},
+        {"Harbour Lights", 262, KFinished, 0, ENote::Converting},
+        {"Northern Road", 198, KDownloading, 42, ENote::None},
+        {"Paper Moon", 245, KBeforeConnecting, 0, ENote::None},
+        {"Quiet Garden", 301, KFailed, 0, ENote::None},
+        {"Glass River", 187, KFinished, 0, ENote::ConversionFailed},
+        {"Evening Bells", 276, KReady, 0, ENote::None},
+    };
+    const QString music = QDir::homePath() + QStringLiteral("/Music/");
+    int id = 0;
+    for (const auto& task : tasks) {
+        TUrlInfo info;
+        info.Id = QStringLiteral("shot%1").arg(id++);
+        info.Title = QString::fromLatin1(task.Title);
+        info.Long = task.Length;
+        info.SavePath = music + info.Title + QStringLiteral(".mp3");
+        info.TempPath = GetDownloadTempDir(SettingsStore()) + info.Title + QStringLiteral(".mp3.mtd");
+        AddDownloadTask(downloader, QStringLiteral("http://127.0.0.1:1/watch?v="), info);
+    }
+    TDownloadList& list = *downloader.DownloadList();
+    TDownloadListModel& model = *window.DownloadList()->Model();
+    model.TasksAppended();
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        TDownloadItem* item = list.Items(i);
+        item->RestoreState(tasks[i].State);
+        item->ProgressPercent = tasks[i].Percent;
+        if (tasks[i].Note != ENote::None)
+            model.SetTaskNote(item, tasks[i].Note, QStringLiteral("the input ends early"));
+    }
+    window.DownloadList()->RefreshList();
+    window.DownloadList()->SelectRow(0);
+    window.move(40, 60);
+    window.DownloadListForm()->resize(window.DownloadListForm()->width(), window.frameGeometry().height());
+    window.ShowDownloadList(true);
+    Settle(1500);
+    const QRect area = window.frameGeometry().united(window.DownloadListForm()->frameGeometry());
+    const QPixmap screen = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString path = QDir(folder).filePath(QStringLiteral("download-list.png"));
+    const bool ok = !screen.isNull() && screen.save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(path));
+    const bool grabbed = Grab(*window.DownloadListForm(), folder, QStringLiteral("download-list-window.png"));
+    window.ShowDownloadList(false);
+    return ok && grabbed;
 }
 } // namespace
 
@@ -89,6 +156,13 @@ int main(int argc, char** argv)
                 tagEdit ? QStringLiteral("prepare-download.png") : QStringLiteral("prepare-download-short.png");
             ok = Grab(dialog, folder, name) && ok;
         }
+        {
+            TfrmSettings options(*window.mdDownloader(), &window, window.LanguageData());
+            options.show();
+            Settle(500);
+            ok = Grab(options, folder, QStringLiteral("options.png")) && ok;
+        }
+        ok = GrabDownloadList(window, folder) && ok;
     }
     ReleaseSettingsStore();
     site.Stop();
