@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
@@ -22,6 +23,7 @@
 #include "framework/KvPlatformInfo.h"
 #include "framework/KvServerUrl.h"
 #include "framework/KvSettings.h"
+#include "framework/KvUpdateReply.h"
 
 namespace
 {
@@ -443,8 +445,23 @@ void TKvEngine::CmdParam()
 
 void TKvEngine::AppUpdateAuto()
 {
+    // At most one automatic check every "Update.Days" whole days.
+    TKvSettings& settings = SettingsStore();
+    if (!IsUpdateCheckDue(QDateTime::currentDateTimeUtc(), settings.GetSettingString(QStringLiteral("Update.LastDate")),
+                          settings.GetSettingInteger(QStringLiteral("Update.Days"))))
+        return;
     if (OnAppUpdateAuto)
         OnAppUpdateAuto();
+}
+
+bool TKvEngine::AppWaitFirstUpdate()
+{
+    const auto answered = [] { return SettingsStore().GetSettingInteger(QStringLiteral("Update.Times")) > 0; };
+    if (answered())
+        return true;
+    if (OnAppWaitFirstUpdate)
+        OnAppWaitFirstUpdate();
+    return answered();
 }
 
 void TKvEngine::AppUpdate()

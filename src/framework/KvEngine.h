@@ -74,6 +74,7 @@ public:
     std::function<bool()> OnRestoreFromTray;
     std::function<void()> OnAppUpdateAuto;
     std::function<void()> OnAppUpdate;
+    std::function<void()> OnAppWaitFirstUpdate;
     std::function<void()> OnAppAbout;
 
     bool Debug() const { return FDebug; }
@@ -130,7 +131,11 @@ public:
     // The session is about to end.
     void QueryEndSession() { FQueryEndSessionTime.start(); }
 
+    // The automatic check, when "Update.Days" have passed since the last reply.
     void AppUpdateAuto();
+    // True once the update server has answered: at once when it did in an earlier run,
+    // else after a modal check.
+    bool AppWaitFirstUpdate();
     // The update check the user asked for.
     void AppUpdate();
     void AppAbout();

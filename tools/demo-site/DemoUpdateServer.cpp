@@ -25,6 +25,12 @@ QStringList TDemoUpdateServer::Queries() const
     return FQueries;
 }
 
+void TDemoUpdateServer::SetExtraLines(const QStringList& lines)
+{
+    const std::lock_guard guard(FLock);
+    FExtraLines = lines;
+}
+
 QString TDemoUpdateServer::Reply(const QString& query, const QString& baseUrl)
 {
     const std::lock_guard guard(FLock);
@@ -43,6 +49,8 @@ QString TDemoUpdateServer::Reply(const QString& query, const QString& baseUrl)
     else
         reply += QStringLiteral("Result=0\r\n");
     reply += DemoServiceInfoModifyLines(baseUrl).replace(u'\n', QLatin1String("\r\n"));
+    for (const QString& line : FExtraLines)
+        reply += line + QLatin1String("\r\n");
     return reply;
 }
 

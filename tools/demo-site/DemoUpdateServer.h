@@ -23,6 +23,8 @@ public:
     void SetLatestVersion(const QString& version);
     // Answers like a server that is not the maker's: without the product word.
     void SetAnswerWithoutWord(bool value);
+    // Lines added to every answer (banners, remote settings), "name=value" each.
+    void SetExtraLines(const QStringList& lines);
     QStringList Queries() const;
 
     void Register(httplib::Server& server, std::function<QString()> baseUrl);
@@ -33,5 +35,6 @@ private:
     mutable std::mutex FLock;
     QString FLatestVersion = QStringLiteral("0.1.0.0");
     bool FWithoutWord = false;
+    QStringList FExtraLines;
     QStringList FQueries;
 };

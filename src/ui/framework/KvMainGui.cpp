@@ -10,6 +10,7 @@
 #include "framework/KvMain.h"
 #include "framework/KvSettings.h"
 #include "ui/framework/DesktopFunctions.h"
+#include "ui/framework/KvSplashForm.h"
 
 namespace
 {
@@ -23,8 +24,14 @@ int RunMainForm(const TKvGuiStart& start, const TKvSwitches& switches, TKvInstan
 {
     // The application object exists already (made once the switches allowed a start), so the
     // splash can show while the main form is made.
-    if (SettingsStore().GetSettingBool(QStringLiteral("App.Splash")) && start.ShowSplash)
-        start.ShowSplash();
+    std::unique_ptr<TfrmKvSplashForm> splash;
+    if (SettingsStore().GetSettingBool(QStringLiteral("App.Splash"))) {
+        splash = std::make_unique<TfrmKvSplashForm>();
+        if (splash->HasPicture()) {
+            splash->show();
+            QCoreApplication::processEvents(); // drawn before the main form takes its time
+        }
+    }
     // Answers until the main form's engine takes them over: busy until the loop has run
     // once with the main form in place (and shown, unless -h).
     bool busy = true;
@@ -41,7 +48,12 @@ int RunMainForm(const TKvGuiStart& start, const TKvSwitches& switches, TKvInstan
     // "-h" starts in the tray only.
     if (!switches.Hidden)
         mainForm->show();
-    QTimer::singleShot(0, mainForm.get(), [&busy] { busy = false; });
+    QTimer::singleShot(0, mainForm.get(), [&busy, &splash] {
+        busy = false;
+        // The main form is shown (or the start-up is over with "-h"): the splash goes.
+        if (splash)
+            splash->close();
+    });
     const int result = QApplication::exec();
     if (server) {
         // Nothing may reach the form or these locals once the loop has ended.

@@ -9,8 +9,6 @@ struct TKvGuiStart
 {
     // Creates the main form (owned by the run routine from then on).
     std::function<QWidget*()> CreateMainForm;
-    // Shows the splash screen when "App.Splash" is set; nothing happens while empty.
-    std::function<void()> ShowSplash;
     // Refuses the start when it answers false.
     std::function<bool()> StartupPredicate;
 };

@@ -29,7 +29,9 @@
 #include "ui/download/uDownloadListForm.h"
 #include "ui/download/uPrepareDownload.h"
 #include "ui/framework/DesktopFunctions.h"
+#include "ui/framework/KvAboutForm.h"
 #include "ui/framework/KvEngineDesktop.h"
+#include "ui/framework/KvUpdateForm.h"
 #include "ui/main/uStatus.h"
 #include "ui/options/uSettings.h"
 #include "ui/search/uCenterView.h"
@@ -450,6 +452,35 @@ void TfrmMain::ConnectEngine()
         RestoreFromTray();
         return true;
     };
+    FEngine->OnAppUpdate = [this] { CheckForUpdate(true, true, true, false, false); };
+    FEngine->OnAppWaitFirstUpdate = [this] { CheckForUpdate(true, true, false, true, false); };
+    FEngine->OnAppUpdateAuto = [this] {
+        // A verdict only for a user who wants one, and never on the very first start.
+        TKvSettings& settings = SettingsStore();
+        const bool verdict = settings.GetSettingBool(QStringLiteral("Update.AutoCheck")) &&
+                             !settings.GetSettingBool(QStringLiteral("Update.NoAutoCheck")) && settings.RunTimes() > 0;
+        CheckForUpdate(false, false, verdict, false, settings.GetSettingBool(QStringLiteral("Update.AutoClose")));
+    };
+    FEngine->OnAppAbout = [this] {
+        if (!FAboutForm)
+            FAboutForm = new TfrmKvAboutForm(this);
+        if (!FAboutForm->isVisible())
+            ExecDialog(*FAboutForm);
+    };
+}
+
+void TfrmMain::CheckForUpdate(bool modal, bool showConnecting, bool doUpdate, bool process, bool autoClose)
+{
+    if (modal) {
+        TfrmKvUpdateForm dialog(this);
+        dialog.ExecDialog = ExecDialog;
+        dialog.StartUpdate(true, showConnecting, doUpdate, process, autoClose);
+        return;
+    }
+    // The automatic check's dialog stays (hidden until it has something to show).
+    delete FAutoUpdateForm;
+    FAutoUpdateForm = new TfrmKvUpdateForm(this);
+    FAutoUpdateForm->StartUpdate(false, showConnecting, doUpdate, process, autoClose);
 }
 
 void TfrmMain::SetAlwaysOnTop(bool value)
@@ -511,7 +542,9 @@ void TfrmMain::showEvent(QShowEvent* event)
     if (!load.Ok)
         FEngine->ShowErrorMessage(load.Error, QString(), false);
     FDownloadList->RefreshList();
-    ShowDownloadList(SettingsStore().GetSettingBool(QStringLiteral("Settings.DownloadListVisible")));
+    // As it was left (hidden is how it starts, so that needs no setting written).
+    if (SettingsStore().GetSettingBool(QStringLiteral("Settings.DownloadListVisible")))
+        ShowDownloadList(true);
     UpdateTaskStatus();
 }
 

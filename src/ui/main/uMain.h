@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "download/DownloadTypes.h"
 #include "search/uMDDef.h"
@@ -20,6 +21,8 @@ class TKvMultiLangData;
 class TfrmCenterView;
 class TfrmDownloadList;
 class TfrmDownloadListForm;
+class TfrmKvAboutForm;
+class TfrmKvUpdateForm;
 class TfrmSearchFrame;
 class TfrmStatus;
 class TMultiDownloader;
@@ -95,6 +98,7 @@ private:
     // The close question: true when nothing runs or the user lets it go.
     bool CanExit();
     void TaskStateChanged(int index, EDownloadState state);
+    void CheckForUpdate(bool modal, bool showConnecting, bool doUpdate, bool process, bool autoClose);
     void SaveAndStopDownloads();
 
     std::unique_ptr<Ui::frmMain> FUi;
@@ -106,6 +110,8 @@ private:
     TfrmStatus* FStatus = nullptr;
     TfrmDownloadListForm* FDownloadListForm = nullptr;
     TfrmDownloadList* FDownloadList = nullptr;
+    QPointer<TfrmKvUpdateForm> FAutoUpdateForm;
+    QPointer<TfrmKvAboutForm> FAboutForm;
     std::unique_ptr<TMultiDownloader> FDownloader;
     std::unique_ptr<TTaskConversion> FConversion;
     QString FDownloadListFileName; // set once the saved list was restored

@@ -1,0 +1,46 @@
+#include "ui/framework/KvForm.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "framework/KvEngine.h"
+#include "framework/KvMultiLang.h"
+
+TKvForm::TKvForm(QWidget* form) : QObject(form), FForm(form)
+{
+    setObjectName(QStringLiteral("clfrm1"));
+}
+
+void TKvForm::Loaded()
+{
+    if (RuntimeSetLanguageData)
+        ApplyLanguageData();
+    if (RunTimeSetFormProperties)
+        ApplyFormProperties();
+}
+
+void TKvForm::ApplyLanguageData()
+{
+    TKvEngine* engine = TKvEngine::AppEngine();
+    if (!engine || !engine->LanguageData())
+        return;
+    engine->AssignLanguageClients(FForm);
+    for (TKvMultiLang* client : FForm->findChildren<TKvMultiLang*>(QString(), Qt::FindDirectChildrenOnly))
+        client->Loaded();
+}
+
+void TKvForm::ApplyFormProperties()
+{
+    // Centred over the main window (the dialog's parent, else the first top-level window).
+    QWidget* main = FForm->parentWidget() ? FForm->parentWidget()->window() : nullptr;
+    if (!main)
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != FForm && window->isVisible()) {
+                main = window;
+                break;
+            }
+    if (!main)
+        return;
+    const QRect area = main->frameGeometry();
+    FForm->move(area.center() - QPoint(FForm->width() / 2, FForm->height() / 2));
+}
