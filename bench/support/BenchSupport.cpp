@@ -1,7 +1,9 @@
 #include "BenchSupport.h"
 
 #include <cstdio>
+#include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,19 +38,29 @@ void Keep(TMeasure& best, const TMeasure& m, bool first)
         best = m;
 }
 
-pid_t StartCurl(const QString& url, const QString& file)
+pid_t StartProgram(const QStringList& args, const QString& outputFile)
 {
-    const QByteArray u = url.toUtf8();
-    const QByteArray f = file.toLocal8Bit();
-    char* argv[] = {const_cast<char*>("curl"),        const_cast<char*>("-s"),          const_cast<char*>("-o"),
-                    const_cast<char*>(f.constData()), const_cast<char*>(u.constData()), nullptr};
+    std::vector<QByteArray> bytes;
+    for (const QString& arg : args)
+        bytes.push_back(arg.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& arg : bytes)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray output = outputFile.toLocal8Bit();
+    if (!outputFile.isEmpty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv, environ) != 0)
-        return 0;
-    return pid;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : 0;
 }
 
-bool WaitCurl(pid_t pid, double& cpu)
+bool WaitProgram(pid_t pid, double& cpu)
 {
     int status = 0;
     rusage ru{};
@@ -58,6 +70,16 @@ bool WaitCurl(pid_t pid, double& cpu)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+pid_t StartCurl(const QString& url, const QString& file)
+{
+    return StartProgram({QStringLiteral("curl"), QStringLiteral("-s"), QStringLiteral("-o"), file, url});
+}
+
+bool WaitCurl(pid_t pid, double& cpu)
+{
+    return WaitProgram(pid, cpu);
+}
+
 QString DefaultSiteProgram()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("varnelo-demo-site"));
@@ -65,9 +87,15 @@ QString DefaultSiteProgram()
 
 bool TBenchSite::Start()
 {
-    FProcess.start(FProgram, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--short")});
-    // The port comes first on stdout, once the media are ready.
-    if (!FProcess.waitForStarted() || !FProcess.waitForReadyRead(300000)) {
+    QStringList args = {QStringLiteral("--port"), QStringLiteral("0")};
+    if (!FFullLength)
+        args << QStringLiteral("--short");
+    if (!FCacheDir.isEmpty())
+        args << QStringLiteral("--cache") << FCacheDir;
+    FProcess.start(FProgram, args);
+    // The port comes first on stdout, once the media are ready; full-length media made for
+    // the first time take a while.
+    if (!FProcess.waitForStarted() || !FProcess.waitForReadyRead(FFullLength ? 1800000 : 300000)) {
         std::fprintf(stderr, "cannot start %s\n", qPrintable(FProgram));
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // What the benchmarks share: the demo site as a program of its own (so only the client's
 // work lands on each side's CPU figure), curl processes and the measures beside them.
@@ -22,6 +23,12 @@ double SelfCpu();
 // disturbed. A failed round fails the whole measure.
 void Keep(TMeasure& best, const TMeasure& m, bool first);
 
+// Starts a program (looked up in PATH) with this process's environment; with an output
+// file, its stdout and stderr go there. 0 when it could not start.
+pid_t StartProgram(const QStringList& args, const QString& outputFile = QString());
+// Waits for a program started by StartProgram and adds its CPU time; true when it exited with 0.
+bool WaitProgram(pid_t pid, double& cpu);
+
 // Starts `curl -s -o file url`; 0 when it could not start.
 pid_t StartCurl(const QString& url, const QString& file);
 // Waits for a curl started by StartCurl and adds its CPU time; true when it succeeded.
@@ -30,11 +37,15 @@ bool WaitCurl(pid_t pid, double& cpu);
 // varnelo-demo-site beside the running benchmark.
 QString DefaultSiteProgram();
 
-// The demo site program with the short media on a free port, killed when this object goes.
+// The demo site program on a free port, killed when this object goes: the short media by
+// default, or the full-length songs kept in cacheDir (made on the first start, which takes
+// minutes).
 class TBenchSite final
 {
 public:
-    explicit TBenchSite(const QString& program) : FProgram(program) {}
+    explicit TBenchSite(const QString& program, bool fullLength = false, const QString& cacheDir = QString())
+        : FProgram(program), FFullLength(fullLength), FCacheDir(cacheDir)
+    {}
     ~TBenchSite() { Stop(); }
     Q_DISABLE_COPY_MOVE(TBenchSite)
 
@@ -46,6 +57,8 @@ public:
 
 private:
     QString FProgram;
+    bool FFullLength = false;
+    QString FCacheDir;
     QProcess FProcess;
     QString FBaseUrl;
 };
