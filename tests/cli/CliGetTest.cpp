@@ -1,5 +1,7 @@
 // varnelo-cli get against the demo site in this process: the whole chain from a video
 // identifier to a tagged MP3, read back by ffprobe and mutagen.
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -26,36 +28,80 @@ QString OutputOf(const QString& program, const QStringList& args)
     return QString::fromUtf8(run.Out).trimmed();
 }
 
-TEST(CliGet, VideosBecomeTaggedMp3FilesAndAFailureIsNamed)
+// ffprobe's view of an MP3 file: "codec_name", "bit_rate" and "duration".
+std::map<QString, QString> ProbeOf(const QString& file)
+{
+    std::map<QString, QString> values;
+    const QString text = OutputOf(QStringLiteral("ffprobe"),
+                                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                   QStringLiteral("stream=codec_name,bit_rate:format=duration"), QStringLiteral("-of"),
+                                   QStringLiteral("default=noprint_wrappers=1"), file});
+    for (const QString& line : text.split(u'\n'))
+        values[line.section(u'=', 0, 0)] = line.section(u'=', 1);
+    return values;
+}
+
+// mutagen's view of the ID3v2 tag: "minor version|title|artist|album".
+QString TagsOf(const QString& file)
+{
+    return OutputOf(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sys; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); "
+                                    "print(t.version[1], t['TIT2'], t['TPE1'], t['TALB'], sep='|')"),
+                     file});
+}
+
+TEST(CliGet, VideosBecomeTaggedMp3FilesTwoAtATimeAndAFailureIsNamed)
 {
     TestSupport::ResetDataFolders();
     ASSERT_EQ(
         TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
-    const TDemoSong& song = DemoSite().Songs().at(2);
+    const QString various = QStringLiteral("Various Artists");
+    // Songs given as ID=TITLE=ARTIST take their own artist, as ID=TITLE the one of --artist;
+    // the file is named after the title without the characters a file name cannot hold.
+    const struct
+    {
+        size_t Song;
+        bool OwnArtist;
+        QString FileName;
+    } cases[] = {
+        {0, true, QStringLiteral("Summer Rain.mp3")},
+        {1, true, QStringLiteral("Rock & Roll Night Live.mp3")},
+        {2, false, QStringLiteral("Caf\u00E9 del Sol.mp3")},
+        {3, true, QStringLiteral("\u041D\u043E\u0447\u043D\u043E\u0439 \u0433\u043E\u0440\u043E\u0434.mp3")},
+        {4, false, QStringLiteral("\u6771\u4EAC\u306E\u591C.mp3")},
+    };
+    QStringList args = {QStringLiteral("get")};
+    for (const auto& c : cases) {
+        const TDemoSong& song = DemoSite().Songs().at(c.Song);
+        args << song.Id + u'=' + song.Title + (c.OwnArtist ? u'=' + song.Artist : QString());
+    }
     QTemporaryDir out;
-    const TProgramRun get = TestSupport::RunProgram(
-        QStringLiteral("varnelo-cli"),
-        {QStringLiteral("get"), song.Id + u'=' + song.Title, QStringLiteral("nosuchvideo"), QStringLiteral("--artist"),
-         song.Artist, QStringLiteral("--album"), QStringLiteral("Demo"), QStringLiteral("--bitrate"),
-         QStringLiteral("192"), QStringLiteral("--dir"), out.path()});
+    args << QStringLiteral("nosuchvideo") << QStringLiteral("--artist") << various << QStringLiteral("--album")
+         << QStringLiteral("Demo") << QStringLiteral("--bitrate") << QStringLiteral("192")
+         << QStringLiteral("--max-tasks") << QStringLiteral("2") << QStringLiteral("--dir") << out.path();
+    DemoSite().ResetCounters();
+    const TProgramRun get = TestSupport::RunProgram(QStringLiteral("varnelo-cli"), args);
     EXPECT_EQ(get.ExitCode, 1) << get.Err.toStdString();
-    EXPECT_TRUE(get.Err.contains("[nosuchvideo] failed: ")) << get.Err.toStdString();
-    EXPECT_TRUE(get.Out.contains("1 of 2 songs written")) << get.Out.toStdString();
+    // Each task asks for one body at a time (watch page, then stream): never more than two at once.
+    EXPECT_LE(DemoSite().MaxInFlight(), 2);
+    EXPECT_TRUE(get.Err.contains("[nosuchvideo] failed: the video information was refused")) << get.Err.toStdString();
+    EXPECT_TRUE(get.Out.contains("5 of 6 songs written")) << get.Out.toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 5)
+        << QDir(out.path()).entryList().join(u' ').toStdString();
 
-    const QString mp3 = out.filePath(song.Title + QStringLiteral(".mp3"));
-    ASSERT_TRUE(QFileInfo::exists(mp3)) << QDir(out.path()).entryList().join(u' ').toStdString();
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-    EXPECT_EQ(
-        OutputOf(QStringLiteral("ffprobe"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                  QStringLiteral("stream=codec_name,bit_rate"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), mp3}),
-        QStringLiteral("mp3,192000"));
-    const QString tags = OutputOf(QStringLiteral("/usr/bin/python3"),
-                                  {QStringLiteral("-c"),
-                                   QStringLiteral("import sys; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); "
-                                                  "print(t.version[1], t['TIT2'], t['TPE1'], t['TALB'], sep='|')"),
-                                   mp3});
-    EXPECT_EQ(tags, QStringLiteral("3|%1|%2|Demo").arg(song.Title, song.Artist));
+    for (const auto& c : cases) {
+        const TDemoSong& song = DemoSite().Songs().at(c.Song);
+        SCOPED_TRACE(c.FileName.toStdString());
+        const QString mp3 = out.filePath(c.FileName);
+        ASSERT_TRUE(QFileInfo::exists(mp3));
+        std::map<QString, QString> probe = ProbeOf(mp3);
+        EXPECT_EQ(probe[QStringLiteral("codec_name")], QStringLiteral("mp3"));
+        EXPECT_EQ(probe[QStringLiteral("bit_rate")], QStringLiteral("192000"));
+        // The encoder's delay and padding add a few hundredths of a second, no more.
+        EXPECT_NEAR(probe[QStringLiteral("duration")].toDouble(), DemoSite().MediaDuration(song), 0.2);
+        EXPECT_EQ(TagsOf(mp3), QStringLiteral("3|%1|%2|Demo").arg(song.Title, c.OwnArtist ? song.Artist : various));
+    }
 }
 
 TEST(CliGet, WithoutServiceInformationItSaysWhatToDo)
