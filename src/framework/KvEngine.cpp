@@ -23,6 +23,7 @@
 #include "framework/KvPlatformInfo.h"
 #include "framework/KvServerUrl.h"
 #include "framework/KvSettings.h"
+#include "framework/KvSkins.h"
 #include "framework/KvUpdateReply.h"
 
 namespace
@@ -112,21 +113,73 @@ void TKvEngine::Loaded()
         bool& Flag;
         ~TReset() { Flag = false; }
     } reset{FInLoaded};
-    if (OnSkinStartup)
-        OnSkinStartup();
+    SkinStartup();
     const QString language = Setting(QStringLiteral("Language"));
     SetLanguage(language.isEmpty() ? KEnglish : language);
-    if (FLanguageMenuItem && FLanguageMenuItem->Count() == 0) {
-        const QStringList list = LanguageList();
-        if (list.size() > 1) {
-            for (const QString& name : list)
-                FLanguageMenuItem->Add(name, name.compare(FLanguage, Qt::CaseInsensitive) == 0,
-                                       [this, name] { SetLanguage(name); });
-        } else {
-            FLanguageMenuItem->SetVisible(false);
-        }
-    }
+    BuildChoiceMenu(FLanguageMenuItem.get(), LanguageList(), FLanguage,
+                    [this](const QString& name) { SetLanguage(name); });
     QMetaObject::invokeMethod(this, &TKvEngine::InitPost, Qt::QueuedConnection);
+}
+
+// One checkable entry per choice (built once); a single choice hides the menu.
+void TKvEngine::BuildChoiceMenu(IKvChoiceMenu* menu, const QStringList& list, const QString& current,
+                                const std::function<void(const QString& name)>& choose)
+{
+    if (!menu || menu->Count() > 0)
+        return;
+    if (list.size() <= 1) {
+        menu->SetVisible(false);
+        return;
+    }
+    for (const QString& name : list)
+        menu->Add(name, name.compare(current, Qt::CaseInsensitive) == 0, [choose, name] { choose(name); });
+}
+
+// ---------------------------------------------------------------- skins
+
+QString TKvEngine::SkinFolder() const
+{
+    return CombinePath(GetAppPath(), IncludeBackslash(Setting(QStringLiteral("Path.Skins"))));
+}
+
+QStringList TKvEngine::SkinList()
+{
+    if (FSkinList.isEmpty())
+        FSkinList = SkinListIn(SkinFolder());
+    return FSkinList;
+}
+
+void TKvEngine::SetSkinMenuItem(std::unique_ptr<IKvChoiceMenu> menu)
+{
+    FSkinMenuItem = std::move(menu);
+}
+
+void TKvEngine::SkinStartup()
+{
+    SetSkin(Setting(QStringLiteral("Skin")));
+    BuildChoiceMenu(FSkinMenuItem.get(), SkinList(), FSkin, [this](const QString& name) { SetSkin(name); });
+}
+
+void TKvEngine::SetSkin(const QString& name)
+{
+    TSkinFileChoice choice = FindSkinFile(SkinFolder(), SkinList(), name.isEmpty() ? QStringLiteral("Default") : name);
+    if (choice.Name == FSkin)
+        return;
+    QString error;
+    if (OnApplySkin && !OnApplySkin(choice.File, choice.DressFrames, &error)) {
+        // A damaged file must not fail this start, nor every later one.
+        DebugLog::LogTag(KTag, QStringLiteral("Skin \"%1\" not loaded: %2").arg(choice.Name, error));
+        choice = TSkinFileChoice{QStringLiteral("Default"), QString(), false};
+        if (choice.Name != FSkin)
+            OnApplySkin(QString(), false, nullptr);
+    }
+    FSkin = choice.Name;
+    SettingsStore().SetSettingstring(QStringLiteral("Skin"), FSkin);
+    if (FSkinMenuItem)
+        for (int i = 0; i < FSkinMenuItem->Count(); ++i)
+            FSkinMenuItem->SetChecked(i, FSkinMenuItem->Caption(i).compare(FSkin, Qt::CaseInsensitive) == 0);
+    if (!FInLoaded && OnSkinChanged)
+        OnSkinChanged();
 }
 
 void TKvEngine::InitPost()

@@ -70,7 +70,9 @@ public:
     // the skin start-up, the restore from the tray, the update check and the About box.
     std::function<bool(const QString& url)> OnOpenURL;
     TKvMessageDialog MessageDialog;
-    std::function<void()> OnSkinStartup;
+    // Puts a skin file on the whole program (an empty file: the platform's own look);
+    // false with the reason when the file cannot be read.
+    std::function<bool(const QString& file, bool dressFrames, QString* error)> OnApplySkin;
     std::function<bool()> OnRestoreFromTray;
     std::function<void()> OnAppUpdateAuto;
     std::function<void()> OnAppUpdate;
@@ -95,6 +97,15 @@ public:
     // Links the form's language clients that have no store to this engine's (framework forms
     // call this; it registers them without applying).
     void AssignLanguageClients(QObject* form);
+
+    // ---- skins
+    const QString& Skin() const { return FSkin; }
+    // Chooses a listed skin (letter case ignored); anything else, or a file that cannot be
+    // read (logged), is "Default". The choice is stored as the setting "Skin".
+    void SetSkin(const QString& name);
+    // "Default" and the skins of the program's skins folder, read once per run.
+    QStringList SkinList();
+    void SetSkinMenuItem(std::unique_ptr<IKvChoiceMenu> menu);
 
     // ---- strings
     QString GetLibString(const QString& strName);
@@ -144,6 +155,10 @@ private:
     void CmdParam();
     void ComputeTitle();
     QString SkinString(const QString& name);
+    QString SkinFolder() const;
+    void SkinStartup();
+    void BuildChoiceMenu(IKvChoiceMenu* menu, const QStringList& list, const QString& current,
+                         const std::function<void(const QString& name)>& choose);
 
     QObject* FForm;
     bool FDebug = false;
@@ -159,6 +174,9 @@ private:
     QString FLanguage;
     TKvMultiLangData* FLanguageData = nullptr;
     QStringList FLanguageList;
+    QString FSkin;
+    QStringList FSkinList;
+    std::unique_ptr<IKvChoiceMenu> FSkinMenuItem;
     std::unique_ptr<IKvChoiceMenu> FLanguageMenuItem;
 
     QStringList FDownloadCacheList;

@@ -32,8 +32,9 @@ TEST(StartupTest, TheFirstStartCreatesTheSettingsAndEachStartCountsOnce)
     TProgramSandbox run;
     QProcess& first = run.Start({});
     ASSERT_TRUE(run.WaitUntilReady());
-    // The count comes first; the engine then records the language it chose.
-    EXPECT_EQ(TestSupport::ReadFile(run.SettingFile()), QByteArray("[setting]\nRunTimes=1\nLanguage=English\n\n"));
+    // The count comes first; the engine then records the skin and the language it chose.
+    EXPECT_EQ(TestSupport::ReadFile(run.SettingFile()),
+              QByteArray("[setting]\nRunTimes=1\nSkin=Default\nLanguage=English\n\n"));
     // Killed like a crash: its lock and socket stay behind and must not block the next start.
     first.kill();
     ASSERT_TRUE(WaitForExit(first));

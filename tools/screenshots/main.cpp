@@ -16,10 +16,13 @@
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListModel.h"
 #include "download/MultiDownloader.h"
+#include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
 #include "ui/download/uDownloadList.h"
 #include "ui/download/uDownloadListForm.h"
 #include "ui/download/uPrepareDownload.h"
+#include "ui/framework/KvAboutForm.h"
+#include "ui/framework/KvUpdateForm.h"
 #include "ui/main/uMain.h"
 #include "ui/options/uSettings.h"
 #include "ui/search/XmdScheme.h"
@@ -50,6 +53,43 @@ bool Grab(QWidget& window, const QString& folder, const QString& name)
     std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(path));
     return ok;
 }
+// The main window and the list window beside it, as the screen shows them.
+bool GrabScreen(TfrmMain& window, const QString& folder, const QString& name)
+{
+    QRect area = window.frameGeometry();
+    if (window.DownloadListForm()->isVisible())
+        area = area.united(window.DownloadListForm()->frameGeometry());
+    const QPixmap screen = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString path = QDir(folder).filePath(name);
+    const bool ok = !screen.isNull() && screen.save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(path));
+    return ok;
+}
+
+// The update dialog with a newer version offered, and the About box.
+bool GrabFrameworkForms(TfrmMain& window, const QString& folder)
+{
+    TfrmKvUpdateForm update(&window);
+    update.ExecDialog = [](QDialog& dialog) {
+        dialog.show();
+        QElapsedTimer timer;
+        timer.start();
+        auto& form = static_cast<TfrmKvUpdateForm&>(dialog);
+        while (form.Updating() && timer.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        Settle(500);
+        return 0;
+    };
+    update.StartUpdate(true, true, true, false, false);
+    bool ok = Grab(update, folder, QStringLiteral("update.png"));
+    update.hide();
+    TfrmKvAboutForm about(&window);
+    about.show();
+    Settle(500);
+    ok = Grab(about, folder, QStringLiteral("about.png")) && ok;
+    return ok;
+}
+
 // Tasks in each state the list shows, held still (no task may start), in the list window
 // docked beside the main window; the screen is grabbed so both windows are in the picture.
 bool GrabDownloadList(TfrmMain& window, const QString& folder)
@@ -100,11 +140,7 @@ bool GrabDownloadList(TfrmMain& window, const QString& folder)
     window.DownloadListForm()->resize(window.DownloadListForm()->width(), window.frameGeometry().height());
     window.ShowDownloadList(true);
     Settle(1500);
-    const QRect area = window.frameGeometry().united(window.DownloadListForm()->frameGeometry());
-    const QPixmap screen = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString path = QDir(folder).filePath(QStringLiteral("download-list.png"));
-    const bool ok = !screen.isNull() && screen.save(path);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(path));
+    const bool ok = GrabScreen(window, folder, QStringLiteral("download-list.png"));
     const bool grabbed = Grab(*window.DownloadListForm(), folder, QStringLiteral("download-list-window.png"));
     window.ShowDownloadList(false);
     return ok && grabbed;
@@ -127,6 +163,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the demo site did not start\n");
         return 1;
     }
+    // The update server offers a newer version, so the update dialog has news to show.
+    site.UpdateServer().SetLatestVersion(QStringLiteral("0.2.0.0"));
+    SettingsStore().SetSettingstring(QStringLiteral("URL.Update"), site.BaseUrl() + QStringLiteral("/update"));
+    SettingsStore().SetSettingstring(QStringLiteral("App.Copyright"),
+                                     QStringLiteral("(c) 2026 The Varnelo developers"));
     const TNameValueList info = DemoServiceInfo(site.BaseUrl());
     for (const QString& line : info.Lines())
         SettingsStore().SetSettingstring(line.section(u'=', 0, 0), line.section(u'=', 1));
@@ -163,6 +204,17 @@ int main(int argc, char** argv)
             ok = Grab(options, folder, QStringLiteral("options.png")) && ok;
         }
         ok = GrabDownloadList(window, folder) && ok;
+        ok = GrabFrameworkForms(window, folder) && ok;
+        // The main window with the results page and the list beside it, in each skin.
+        window.CenterView()->StartSearch(QStringLiteral("love song"), 1);
+        Settle(2500);
+        for (const QString& skin : window.Engine()->SkinList()) {
+            window.Engine()->SetSkin(skin);
+            window.ShowDownloadList(true);
+            Settle(1200);
+            ok = GrabScreen(window, folder, QStringLiteral("skin-%1.png").arg(skin.toLower())) && ok;
+        }
+        window.Engine()->SetSkin(QStringLiteral("Default"));
     }
     ReleaseSettingsStore();
     site.Stop();

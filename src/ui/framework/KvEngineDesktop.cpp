@@ -7,6 +7,8 @@
 
 #include "ui/framework/DesktopFunctions.h"
 #include "ui/framework/KvMessageDialog.h"
+#include "ui/framework/KvSkinDesktop.h"
+#include "ui/framework/KvSkinDesktop.h"
 #include "ui/framework/KvWidgetPropAdapters.h"
 
 TKvMenuChoices::TKvMenuChoices(QMenu* menu) : FMenu(menu) {}
@@ -49,6 +51,7 @@ void AttachEngineDesktop(TKvEngine& engine, QWidget* window)
     QPointer<QWidget> owner(window);
     engine.MessageDialog = [owner](const TKvMessageRequest& request) { return ShowKvMessageDialog(owner, request); };
     engine.OnOpenURL = [owner](const QString& url) { return OpenURLInBrowser(owner, url); };
+    engine.OnApplySkin = ApplySkinFile;
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QObject::connect(app, &QGuiApplication::commitDataRequest, &engine, [&engine] { engine.QueryEndSession(); });
 }

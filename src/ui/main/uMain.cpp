@@ -443,6 +443,8 @@ void TfrmMain::ConnectActions()
 void TfrmMain::ConnectEngine()
 {
     FEngine->SetLanguageMenuItem(std::make_unique<TKvMenuChoices>(FUi->miLanguage));
+    FEngine->SetSkinMenuItem(
+        std::make_unique<TKvMenuChoices>(FWindowMenu->findChild<QMenu*>(QStringLiteral("miSkins"))));
     FEngine->OnTitleChange = [this] {
         setWindowTitle(FEngine->AppTitle());
         FTrayIcon->setToolTip(FEngine->AppName());
