@@ -300,14 +300,14 @@ TEST_F(Options, OkStoresEveryChoiceAndRaisesTheLimitAtOnce)
         EXPECT_TRUE(ui.cbRestart->isChecked());
         EXPECT_EQ(ui.edtMaxTasks->value(), 1);
         ui.cbRestart->setChecked(false);
-        ui.cbAutoUpdate->setChecked(true);
+        ui.cbAutoUpdate->setChecked(false);
         ui.cbShowAddTask->setChecked(true);
         ui.edtMaxTasks->setValue(3);
         ui.btnOk->click();
     });
     TKvSettings& settings = SettingsStore();
     EXPECT_EQ(settings.GetMessageShowAgainResult(KvMsg::ContinueLastTask.Number), 2);
-    EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Update.AutoCheck")));
+    EXPECT_FALSE(settings.GetSettingBool(QStringLiteral("Update.AutoCheck")));
     EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
     EXPECT_EQ(settings.GetSettingInteger(QStringLiteral("Settings.MaxTasks")), 3);
     EXPECT_EQ(Running(), 3);
@@ -321,14 +321,15 @@ TEST_F(Options, CancelKeepsOnlyTheClearedAnswers)
     TKvSettings& settings = SettingsStore();
     settings.SetMessageShowAgainFlag(KvMsg::ContinueLastTask.Number, false);
     settings.SetMessageShowAgainResult(KvMsg::ContinueLastTask.Number, 2);
+    const bool autoCheck = settings.GetSettingBool(QStringLiteral("Update.AutoCheck"));
     RunOptions([](TfrmSettings&, Ui::frmSettings& ui) {
-        ui.cbAutoUpdate->setChecked(true);
+        ui.cbAutoUpdate->setChecked(!ui.cbAutoUpdate->isChecked());
         ui.btnClearShowAgainFlag->click();
         ui.btnCancel->click();
     });
     EXPECT_TRUE(settings.GetMessageShowAgainFlag(KvMsg::ContinueLastTask.Number));
     EXPECT_EQ(settings.GetMessageShowAgainResult(KvMsg::ContinueLastTask.Number), 1);
-    EXPECT_FALSE(settings.GetSettingBool(QStringLiteral("Update.AutoCheck")));
+    EXPECT_EQ(settings.GetSettingBool(QStringLiteral("Update.AutoCheck")), autoCheck);
 }
 
 TEST_F(Options, LogOnStartWritesAndRemovesTheEntryAndAFailureIsReported)

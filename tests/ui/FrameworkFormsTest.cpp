@@ -41,6 +41,8 @@ protected:
         Server().SetLatestVersion(QStringLiteral("0.1.0.0"));
         Server().SetExtraLines({});
         SettingsStore().SetSettingstring(QStringLiteral("URL.Update"), Site().BaseUrl() + QStringLiteral("/update"));
+        // The checks here are started by the tests themselves.
+        SettingsStore().SetSettingBool(QStringLiteral("Update.BeginAuto"), false);
         FForm = std::make_unique<TfrmMain>();
         FForm->Engine()->MessageDialog = [this](const TKvMessageRequest& request) {
             FMessages.append(request.Text);

@@ -78,6 +78,11 @@ void TfrmKvAboutForm::SetLink(QLabel* link, const QString& url)
 {
     link->setProperty(KUrlProperty, url);
     link->setProperty("link", true);
+    // Looks like a link in the desktop's own look too (skins style "link" labels).
+    QFont font = link->font();
+    font.setUnderline(true);
+    link->setFont(font);
+    link->setForegroundRole(QPalette::Link);
     link->setCursor(Qt::PointingHandCursor);
     link->installEventFilter(this);
 }
