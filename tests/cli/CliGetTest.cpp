@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "DemoSiteFixture.h"
+#include "Mp3ReadBack.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
 
@@ -22,34 +23,8 @@ QStringList ServiceInfo()
     return {QStringLiteral("--set"), QStringLiteral("URL.Update=") + DemoSite().BaseUrl() + QStringLiteral("/update")};
 }
 
-QString OutputOf(const QString& program, const QStringList& args)
-{
-    const TProgramRun run = TestSupport::RunProcess(program, args);
-    return QString::fromUtf8(run.Out).trimmed();
-}
-
-// ffprobe's view of an MP3 file: "codec_name", "bit_rate" and "duration".
-std::map<QString, QString> ProbeOf(const QString& file)
-{
-    std::map<QString, QString> values;
-    const QString text = OutputOf(QStringLiteral("ffprobe"),
-                                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                   QStringLiteral("stream=codec_name,bit_rate:format=duration"), QStringLiteral("-of"),
-                                   QStringLiteral("default=noprint_wrappers=1"), file});
-    for (const QString& line : text.split(u'\n'))
-        values[line.section(u'=', 0, 0)] = line.section(u'=', 1);
-    return values;
-}
-
-// mutagen's view of the ID3v2 tag: "minor version|title|artist|album".
-QString TagsOf(const QString& file)
-{
-    return OutputOf(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("import sys; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); "
-                                    "print(t.version[1], t['TIT2'], t['TPE1'], t['TALB'], sep='|')"),
-                     file});
-}
+using TestSupport::ProbeOf;
+using TestSupport::TagsOf;
 
 TEST(CliGet, VideosBecomeTaggedMp3FilesTwoAtATimeAndAFailureIsNamed)
 {

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "DemoSearch.h"
 #include "TestSupport.h"
+#include "framework/KvSettings.h"
 
 namespace TestSupport
 {
@@ -46,5 +48,11 @@ bool TDemoSiteProgram::Start()
 QString TDemoSiteProgram::BaseUrl() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(FPort);
+}
+void StoreDemoServiceInfo()
+{
+    const TNameValueList info = DemoServiceInfo(DemoSite().BaseUrl());
+    for (const QString& line : info.Lines())
+        SettingsStore().SetSettingstring(line.section(u'=', 0, 0), line.section(u'=', 1));
 }
 } // namespace TestSupport

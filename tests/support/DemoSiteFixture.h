@@ -13,6 +13,8 @@ namespace TestSupport
 TDemoSite& DemoSite();
 // DemoSite().BaseUrl() + path.
 QString DemoSiteUrl(const QString& path);
+// Stores the demo site's service information in the settings, as an update check would.
+void StoreDemoServiceInfo();
 
 // The varnelo-demo-site program with the short test media (the same cache folder as an
 // in-process TDemoSite), killed when this object goes.

@@ -40,9 +40,7 @@ protected:
     {
         TestSupport::ResetDataFolders();
         ReleaseSettingsStore();
-        const TNameValueList info = DemoServiceInfo(TestSupport::DemoSite().BaseUrl());
-        for (const QString& line : info.Lines())
-            SettingsStore().SetSettingstring(line.section(u'=', 0, 0), line.section(u'=', 1));
+        TestSupport::StoreDemoServiceInfo();
         TestSupport::DemoSite().ClearFaults();
         FForm = std::make_unique<TfrmMain>();
         FForm->Engine()->MessageDialog = [this](const TKvMessageRequest& request) {

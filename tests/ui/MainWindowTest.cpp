@@ -13,7 +13,7 @@
 
 #include "DemoSearch.h"
 #include "DemoSiteFixture.h"
-#include "ProgramRun.h"
+#include "Mp3ReadBack.h"
 #include "TestSupport.h"
 #include "convert/ID3v2.h"
 #include "download/MultiDownloader.h"
@@ -44,9 +44,7 @@ protected:
     {
         TestSupport::ResetDataFolders();
         ReleaseSettingsStore();
-        const TNameValueList info = DemoServiceInfo(TestSupport::DemoSite().BaseUrl());
-        for (const QString& line : info.Lines())
-            SettingsStore().SetSettingstring(line.section(u'=', 0, 0), line.section(u'=', 1));
+        TestSupport::StoreDemoServiceInfo();
         TestSupport::DemoSite().ClearFaults();
         CreateForm();
     }
@@ -321,32 +319,6 @@ TEST_F(MainWindow, BackAndReloadKeysAreSwallowed)
     EXPECT_EQ(RunScript(view, QStringLiteral("window.keys.join(',')")).toString(), QStringLiteral("a"));
 }
 
-QString OutputOf(const QString& program, const QStringList& args)
-{
-    return QString::fromUtf8(TestSupport::RunProcess(program, args).Out).trimmed();
-}
-
-// "codec,bit rate,duration" of the first audio stream, read by ffprobe.
-QStringList Probe(const QString& file)
-{
-    return OutputOf(QStringLiteral("ffprobe"),
-                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                     QStringLiteral("a:0"), QStringLiteral("-show_entries"),
-                     QStringLiteral("stream=codec_name,bit_rate:format=duration"), QStringLiteral("-of"),
-                     QStringLiteral("csv=p=0"), file})
-        .split(QRegularExpression(QStringLiteral("[,\\n]")), Qt::SkipEmptyParts);
-}
-
-// "version|title|artist|album" of the ID3v2 tag, read by mutagen.
-QString MutagenTags(const QString& file)
-{
-    return OutputOf(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("import sys; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); "
-                                    "print(t.version[1], t['TIT2'], t['TPE1'], t['TALB'], sep='|')"),
-                     file});
-}
-
 // "Download" on a song in the page: the dialog confirms it, the task downloads, converts
 // and tags; ffprobe and mutagen read the file back. The same song again gets a name of
 // its own.
@@ -374,14 +346,13 @@ TEST_F(MainWindow, ADownloadedSongBecomesATaggedMp3)
             << QDir(music.path()).entryList().join(u' ').toStdString() << " | " << FMessages.join(u'|').toStdString();
     }
     EXPECT_EQ(FForm->mdDownloader()->DownloadList()->ItemCount(), 2);
-    EXPECT_EQ(MutagenTags(first), QStringLiteral("3|%1|The Lanterns|Demo").arg(song.Title));
-    const QStringList probe = Probe(first);
-    ASSERT_EQ(probe.size(), 3) << probe.join(u',').toStdString();
-    EXPECT_EQ(probe[0], QStringLiteral("mp3"));
-    EXPECT_EQ(probe[1], QStringLiteral("128000"));
-    const QStringList source = Probe(TestSupport::DemoSite().MediaFile(song.Id, QStringLiteral("flv")));
-    ASSERT_EQ(source.size(), 3) << source.join(u',').toStdString();
-    EXPECT_NEAR(probe[2].toDouble(), source[2].toDouble(), 0.2);
+    EXPECT_EQ(TestSupport::TagsOf(first), QStringLiteral("3|%1|The Lanterns|Demo").arg(song.Title));
+    std::map<QString, QString> probe = TestSupport::ProbeOf(first);
+    EXPECT_EQ(probe[QStringLiteral("codec_name")], QStringLiteral("mp3"));
+    EXPECT_EQ(probe[QStringLiteral("bit_rate")], QStringLiteral("128000"));
+    std::map<QString, QString> source =
+        TestSupport::ProbeOf(TestSupport::DemoSite().MediaFile(song.Id, QStringLiteral("flv")));
+    EXPECT_NEAR(probe[QStringLiteral("duration")].toDouble(), source[QStringLiteral("duration")].toDouble(), 0.2);
     EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'|').toStdString();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return FForm->Status()->StatusInfo == QStringLiteral("No task."); }));
 }
@@ -413,9 +384,10 @@ TEST_F(MainWindow, AnUnfinishedTaskAsksOnExitAndResumesAtTheNextStart)
     CreateForm();
     EXPECT_EQ(FMessages, QStringList{QStringLiteral("Would you like to restart the incomplete task?")});
     const QString mp3 = music.filePath(QStringLiteral("Song.mp3"));
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return MutagenTags(mp3).startsWith(QStringLiteral("3|")); }, 60000))
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return TestSupport::TagsOf(mp3).startsWith(QStringLiteral("3|")); }, 60000))
         << QDir(music.path()).entryList().join(u' ').toStdString();
-    EXPECT_EQ(MutagenTags(mp3), QStringLiteral("3|%1|The Lanterns|Demo").arg(song.Title));
+    EXPECT_EQ(TestSupport::TagsOf(mp3), QStringLiteral("3|%1|The Lanterns|Demo").arg(song.Title));
 }
 
 TEST_F(MainWindow, ASecondSearchWhileTheFirstIsSlowShowsOnlyItsOwnResults)

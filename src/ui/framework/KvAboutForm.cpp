@@ -1,13 +1,11 @@
 #include "ui/framework/KvAboutForm.h"
 
 #include <QMouseEvent>
-#include <QPixmap>
 
-#include "common/FileFunctions.h"
 #include "framework/KvEngine.h"
-#include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
 #include "ui/framework/KvForm.h"
+#include "ui/framework/KvLogoStrip.h"
 #include "ui_KvAboutForm.h"
 
 namespace
@@ -21,29 +19,15 @@ const char* const KUrlProperty = "URL";
 TfrmKvAboutForm::TfrmKvAboutForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::frmKvAboutForm>())
 {
     FUi->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // The form's own texts first; the library texts below replace the ones they name.
-    new TKvMultiLang(this);
-    auto* kvForm = new TKvForm(this);
-    kvForm->RuntimeSetLanguageData = true;
-    kvForm->Loaded();
+    TKvForm::AttachToDialog(this);
     TKvEngine* engine = TKvEngine::AppEngine();
     const auto lib = [engine](const QString& name, const QStringList& args = {}) {
         return engine ? engine->GetLibStringEx(name, args) : QString();
     };
 
-    const QPixmap logo(GetAppPath() + QStringLiteral("res/images/about.png"));
-    int width = KFormWidth;
-    int height = KFormHeight;
-    if (!logo.isNull()) {
-        FUi->imgLogo->setPixmap(logo);
-        width = logo.width();
-        height += logo.height() - KLogoHeight;
-    } else {
-        FUi->pnLogo->hide();
-        height -= KLogoHeight;
-    }
-    resize(width, height);
+    resize(ShowLogoStrip(FUi->pnLogo, FUi->imgLogo, QStringLiteral("res/images/about.png"),
+                         QSize(KFormWidth, KFormHeight), KLogoHeight));
 
     setWindowTitle(lib(QStringLiteral("TfrmKvAboutForm.Caption")));
     FUi->btnOK->setText(lib(QStringLiteral("btnOk.Caption")));

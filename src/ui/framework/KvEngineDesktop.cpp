@@ -8,7 +8,6 @@
 #include "ui/framework/DesktopFunctions.h"
 #include "ui/framework/KvMessageDialog.h"
 #include "ui/framework/KvSkinDesktop.h"
-#include "ui/framework/KvSkinDesktop.h"
 #include "ui/framework/KvWidgetPropAdapters.h"
 
 TKvMenuChoices::TKvMenuChoices(QMenu* menu) : FMenu(menu) {}

@@ -11,6 +11,16 @@ TKvForm::TKvForm(QWidget* form) : QObject(form), FForm(form)
     setObjectName(QStringLiteral("clfrm1"));
 }
 
+TKvForm* TKvForm::AttachToDialog(QWidget* dialog)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    new TKvMultiLang(dialog);
+    auto* form = new TKvForm(dialog);
+    form->RuntimeSetLanguageData = true;
+    form->Loaded();
+    return form;
+}
+
 void TKvForm::Loaded()
 {
     if (RuntimeSetLanguageData)

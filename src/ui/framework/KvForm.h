@@ -12,6 +12,9 @@ class TKvForm final : public QObject
 
 public:
     explicit TKvForm(QWidget* form);
+    // A framework dialog's set-up: no caption buttons, a language client of its own, linked
+    // to the engine's store and applied.
+    static TKvForm* AttachToDialog(QWidget* dialog);
 
     bool RuntimeSetLanguageData = false;
     bool RunTimeSetFormProperties = false;

@@ -3,17 +3,15 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QPixmap>
 #include <QTimer>
 
 #include "common/DebugLog.h"
-#include "common/FileFunctions.h"
 #include "framework/KvEngine.h"
-#include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
 #include "framework/KvUpdateReply.h"
 #include "net/SingleDownloader.h"
 #include "ui/framework/KvForm.h"
+#include "ui/framework/KvLogoStrip.h"
 #include "ui_KvUpdateForm.h"
 
 namespace
@@ -21,6 +19,7 @@ namespace
 const QString KTag = QStringLiteral("KvUpdate");
 constexpr int KFormWidth = 373;
 constexpr int KFormHeight = 325;
+constexpr int KLogoHeight = 72;
 constexpr int KMinimumDelaySeconds = 5;
 constexpr int KTimerInterval = 200;
 
@@ -51,27 +50,13 @@ TfrmKvUpdateForm::TfrmKvUpdateForm(QWidget* parent)
       FTimer(new QTimer(this))
 {
     FUi->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // The form's own texts first; the library texts below replace the ones they name.
-    new TKvMultiLang(this);
-    auto* kvForm = new TKvForm(this);
-    kvForm->RuntimeSetLanguageData = true;
-    kvForm->Loaded();
+    TKvForm* kvForm = TKvForm::AttachToDialog(this);
     Now = MonotonicMilliseconds;
     ExecDialog = [](QDialog& dialog) { return dialog.exec(); };
 
-    // The logo strip sets the dialog's width; without a picture the strip goes.
-    const QPixmap logo(GetAppPath() + QStringLiteral("res/images/update.png"));
-    int width = KFormWidth;
-    int height = KFormHeight;
-    if (!logo.isNull()) {
-        FUi->imgLogo->setPixmap(logo);
-        width = logo.width();
-    } else {
-        FUi->pnLogo->hide();
-        height -= 72;
-    }
-    resize(width, height);
+    resize(ShowLogoStrip(FUi->pnLogo, FUi->imgLogo, QStringLiteral("res/images/update.png"),
+                         QSize(KFormWidth, KFormHeight), KLogoHeight));
     kvForm->ApplyFormProperties();
 
     setWindowTitle(LibString(QStringLiteral("TfrmKvUpdateForm.Caption")));

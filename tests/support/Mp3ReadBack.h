@@ -1,0 +1,14 @@
+#pragma once
+
+#include <map>
+
+#include <QString>
+
+// MP3 files as tools we did not write see them.
+namespace TestSupport
+{
+// ffprobe: "codec_name", "bit_rate" (of the first stream) and "duration" (of the file).
+std::map<QString, QString> ProbeOf(const QString& file);
+// mutagen's view of the ID3v2 tag: "minor version|title|artist|album".
+QString TagsOf(const QString& file);
+} // namespace TestSupport
