@@ -227,12 +227,12 @@ void TfrmCenterView::CallPageScript(const QString& script)
         FMain->page()->runJavaScript(script);
 }
 
-void TfrmCenterView::wbMainLoadFinished(bool ok)
+void TfrmCenterView::wbMainLoadFinished(bool)
 {
+    // A refused page link also starts and fails a load, with the result page still there:
+    // the scripts queued meanwhile (the preview's mark) belong to that page.
     FMainLoading = false;
     const QStringList scripts = std::exchange(FPendingScripts, {});
-    if (!ok)
-        return;
     for (const QString& script : scripts)
         FMain->page()->runJavaScript(script);
 }
