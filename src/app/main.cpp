@@ -1,5 +1,6 @@
 #include "ui/framework/KvMainGui.h"
 #include "ui/main/uMain.h"
+#include "ui/player/PlayerScheme.h"
 #include "ui/search/XmdScheme.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
 {
     // Before the application object exists, as the browser engine requires.
     RegisterXmdScheme();
+    RegisterPlayerScheme();
     TKvGuiStart start;
     start.CreateMainForm = [] { return new TfrmMain; };
     return RunGuiApplication(argc, argv, start);

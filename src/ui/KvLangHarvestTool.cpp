@@ -8,6 +8,7 @@
 #include "framework/KvSettings.h"
 #include "ui/framework/KvLanguageForms.h"
 #include "ui/main/uLanguageForms.h"
+#include "ui/player/PlayerScheme.h"
 #include "ui/search/XmdScheme.h"
 
 int main(int argc, char** argv)
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
         qputenv(name, folder.toLocal8Bit());
     }
     RegisterXmdScheme();
+    RegisterPlayerScheme();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString pack = args.size() > 1 ? args[1] : QStringLiteral(VARNELO_ENGLISH_PACK);

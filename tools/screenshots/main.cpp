@@ -25,6 +25,7 @@
 #include "ui/framework/KvUpdateForm.h"
 #include "ui/main/uMain.h"
 #include "ui/options/uSettings.h"
+#include "ui/player/PlayerScheme.h"
 #include "ui/search/XmdScheme.h"
 #include "ui/search/uCenterView.h"
 
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
                              "VARNELO_MACHINE_REG_DIR", "VARNELO_DESKTOP_DIR"})
         qputenv(name, (data.path() + u'/' + QLatin1String(name)).toLocal8Bit());
     RegisterXmdScheme();
+    RegisterPlayerScheme();
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(folder);

@@ -10,6 +10,7 @@
 #include "ui/main/uMain.h"
 #include "ui/main/uStatus.h"
 #include "ui/options/uSettings.h"
+#include "ui/player/uPlayerFrame.h"
 #include "ui/search/uCenterView.h"
 #include "ui/search/uSearchFrame.h"
 
@@ -31,6 +32,11 @@ std::vector<TKvLanguageForm> LanguageForms()
          [] {
              static TCurrentInfo currentInfo;
              return std::make_unique<TfrmCenterView>(currentInfo);
+         }},
+        {QStringLiteral("TfrmPlayerFrame"),
+         [] {
+             static TCurrentInfo currentInfo;
+             return std::make_unique<TfrmPlayerFrame>(currentInfo);
          }},
         {QStringLiteral("TfrmSearchFrame"), [] { return std::make_unique<TfrmSearchFrame>(); }},
         {QStringLiteral("TfrmStatus"), [] { return std::make_unique<TfrmStatus>(); }},

@@ -34,6 +34,7 @@
 #include "ui/framework/KvUpdateForm.h"
 #include "ui/main/uStatus.h"
 #include "ui/options/uSettings.h"
+#include "ui/player/uPlayerFrame.h"
 #include "ui/search/uCenterView.h"
 #include "ui/search/uSearchFrame.h"
 #include "ui_uMain.h"
@@ -172,9 +173,8 @@ void TfrmMain::CreateDownloader()
     const int maxTasks = SettingsStore().GetSettingInteger(QStringLiteral("Settings.MaxTasks"));
     // A first start has no such setting: five at once, and never more than ten.
     FDownloader->SetMaxTasks(maxTasks <= 0 ? 5 : std::min(maxTasks, 10));
-    FDownloader->OnBeforeFlvGet = [](TYoutubeFLVGet* resolver) {
-        resolver->ApplyServiceInfo([](const QString& name) { return SettingsStore().GetSettingString(name); });
-    };
+    // Download resolvers read the service information exactly as the preview's does.
+    FDownloader->OnBeforeFlvGet = &TfrmPlayerFrame::flvBeforeGet;
     FDownloader->OnStateChanged = [this](TDownloadList*, int index, EDownloadState state) {
         TaskStateChanged(index, state);
     };
@@ -273,9 +273,27 @@ void TfrmMain::PlaceWindow()
     Dock(FStatus, FUi->layStatusInfo, FLanguageData);
     FStatus->StatusInfoChange = [this] { FUi->lblStatus->setText(FStatus->StatusInfo); };
     FStatus->SetStatusInfo(FEngine->GetAppString(QStringLiteral("Status.Ready")));
-    // Shown once the player frame docks into it.
-    FUi->pnlPlayerContainer->hide();
+    PlacePlayerFrame();
     PlaceDownloadList();
+}
+
+void TfrmMain::PlacePlayerFrame()
+{
+    FCurrentInfo.FlashPlayerWidth = 480;
+    FCurrentInfo.FlashPlayerHeight = 70;
+    FPlayerFrame = new TfrmPlayerFrame(FCurrentInfo);
+    Dock(FPlayerFrame, FUi->layPlayer, FLanguageData);
+    FPlayerFrame->SearchResult = [this] { return &FCenterView->SearchResult(); };
+    FPlayerFrame->ExecuteURLAction = [this](const TUrlInfo& info) { return FCenterView->ExecuteURLAction(info); };
+    FPlayerFrame->OnDownload = [this](const TUrlInfo& info) { Download(info); };
+    FPlayerFrame->OnDownloadList = [this] { FUi->actDownloadList->trigger(); };
+    FPlayerFrame->OnRepeatMode = [this](int mode) {
+        QAction* actions[] = {FUi->actRepeatOff, FUi->actRepeatOne, FUi->actRepeatAll};
+        actions[mode - 1]->trigger();
+    };
+    FPlayerFrame->SetStatusInfo = [this](const QString& info) { FStatus->SetStatusInfo(info); };
+    FPlayerFrame->SetBackInfo = [this] { FStatus->SetBackInfo(); };
+    FCenterView->OnPlay = [this](const TUrlInfo& info) { FPlayerFrame->StartPreview(info); };
 }
 
 void TfrmMain::PlaceDownloadList()
@@ -404,7 +422,6 @@ void TfrmMain::CreateMenus()
     QMenu* repeatMode = FTrayMenu->addMenu(QStringLiteral("&Repeat Mode"));
     repeatMode->setObjectName(QStringLiteral("miRepeatMode"));
     repeatMode->addActions(repeat->actions());
-    repeatMode->menuAction()->setVisible(false);
     FTrayMenu->addSeparator();
     FTrayMenu->addActions({ui.actHome, ui.actUpdate, ui.actHelp, ui.actAbout});
     FTrayMenu->addSeparator();
@@ -427,6 +444,10 @@ void TfrmMain::ConnectActions()
     connect(ui.actHelp, &QAction::triggered, this, [this] { FEngine->ShowPage(QStringLiteral("help")); });
     connect(ui.actHome, &QAction::triggered, this, [this] { FEngine->ShowPage(QStringLiteral("home")); });
     connect(ui.actExit, &QAction::triggered, this, &TfrmMain::Exit);
+    const QAction* repeatActions[] = {ui.actRepeatOff, ui.actRepeatOne, ui.actRepeatAll};
+    for (int mode = 1; mode <= 3; ++mode)
+        connect(repeatActions[mode - 1], &QAction::triggered, this,
+                [this, mode] { FPlayerFrame->SetRepeatMode(mode); });
     connect(ui.actDownloadList, &QAction::triggered, this, [this] { ShowDownloadList(!FListVisibled); });
     connect(ui.actHotSongs, &QAction::triggered, this, [this] { FCenterView->ShowHotSongs(); });
     connect(ui.actCategory, &QAction::triggered, this, [this] { FCenterView->ShowCategory(); });

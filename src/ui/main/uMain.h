@@ -23,6 +23,7 @@ class TfrmDownloadList;
 class TfrmDownloadListForm;
 class TfrmKvAboutForm;
 class TfrmKvUpdateForm;
+class TfrmPlayerFrame;
 class TfrmSearchFrame;
 class TfrmStatus;
 class TMultiDownloader;
@@ -30,7 +31,7 @@ class TTaskConversion;
 struct TUrlInfo;
 
 // The main window: the framework's components, the service information of the current
-// search, the docked frames (centre view, search box, status line), the actions behind the
+// search, the docked frames (centre view, search box, player, status line), the actions behind the
 // menus, the tray icon and the links. Closing it hides it to the tray; only "Exit" (or the
 // framework's close request) ends the program.
 class TfrmMain final : public QMainWindow
@@ -48,6 +49,7 @@ public:
     Ui::frmMain* Form() const { return FUi.get(); }
     TfrmCenterView* CenterView() const { return FCenterView; }
     TfrmSearchFrame* SearchFrame() const { return FSearchFrame; }
+    TfrmPlayerFrame* PlayerFrame() const { return FPlayerFrame; }
     TfrmStatus* Status() const { return FStatus; }
     QMenu* TrayMenu() const { return FTrayMenu; }
     QMenu* WindowMenu() const { return FWindowMenu; }
@@ -90,6 +92,7 @@ private:
     void Exit();
     void CreateDownloader();
     void PlaceDownloadList();
+    void PlacePlayerFrame();
     void ConnectListActions();
     bool ShowPrepareDownload(TUrlInfo& info);
     void ShowSettings();
@@ -107,6 +110,7 @@ private:
     TCurrentInfo FCurrentInfo;
     TfrmCenterView* FCenterView = nullptr;
     TfrmSearchFrame* FSearchFrame = nullptr;
+    TfrmPlayerFrame* FPlayerFrame = nullptr;
     TfrmStatus* FStatus = nullptr;
     TfrmDownloadListForm* FDownloadListForm = nullptr;
     TfrmDownloadList* FDownloadList = nullptr;

@@ -53,6 +53,8 @@ public:
     QWebEngineView* wbHome() const { return FHome; }
     QWebEngineView* wbCategory() const { return FCategory; }
     QWidget* ActivePage() const;
+    // The entries of the latest result page (empty before the first search).
+    const TNameValueList& SearchResult() const { return FSearchResult; }
     // The address of the latest result-page request.
     const QString& SearchURL() const { return sdYoutube.URL; }
 
