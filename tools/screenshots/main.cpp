@@ -1,6 +1,7 @@
 // varnelo-screenshots: the main window against the demo site in this process, shown on the
 // current display and grabbed into PNG files: the hot-songs page, a result page and the
-// categories, the download dialog over it, the options and the download list window.
+// categories, a preview in the player strip, the download dialog over it, the options and
+// the download list window.
 // scripts/screenshots runs it under Xvfb; the data folders are its own.
 #include <cstdio>
 
@@ -26,6 +27,7 @@
 #include "ui/main/uMain.h"
 #include "ui/options/uSettings.h"
 #include "ui/player/PlayerScheme.h"
+#include "ui/player/uPlayerFrame.h"
 #include "ui/search/XmdScheme.h"
 #include "ui/search/uCenterView.h"
 
@@ -183,6 +185,11 @@ int main(int argc, char** argv)
         window.CenterView()->StartSearch(QStringLiteral("love song"), 1);
         Settle(3000);
         ok = Grab(window, folder, QStringLiteral("main-results.png")) && ok;
+        // A preview of the first entry, playing in the strip under the results.
+        window.PlayerFrame()->Play(0);
+        Settle(2500);
+        ok = Grab(window, folder, QStringLiteral("player.png")) && ok;
+        window.PlayerFrame()->Stop();
         window.CenterView()->ShowCategory();
         Settle(3000);
         ok = Grab(window, folder, QStringLiteral("main-categories.png")) && ok;
