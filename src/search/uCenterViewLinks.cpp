@@ -48,7 +48,9 @@ std::optional<QString> TitleFromLinkText(const QString& onceDecoded)
     QString title = utf8.decode(bytes);
     if (utf8.hasError())
         title = FromAnsi(bytes);
-    return HtmlUnescape(title);
+    // Every character reference, once: a title of the site holds "&lt;Live&gt;" as well as
+    // "&amp;", and neither may reach a file name or a tag as it stands.
+    return DecodeHTMLEntities(title, EEntityMode::Lenient);
 }
 
 std::optional<TPageLink> ReadPageLink(const QString& url)

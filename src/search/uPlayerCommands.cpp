@@ -1,5 +1,6 @@
 #include "search/uPlayerCommands.h"
 
+#include "common/UrlFunctions.h"
 #include "search/uCenterViewScraping.h"
 
 TPlayerStep DecidePlayerCommand(const QString& command, const QString& args, int pid, int count, bool hasPreview)
@@ -35,7 +36,8 @@ TUrlInfo PlayerEntryInfo(const TNameValueList& searchResult, int index, TUrlInfo
 {
     const QString n = QString::number(index);
     base.Id = searchResult.Values(QStringLiteral("ID") + n);
-    base.Title = HtmlUnescape(searchResult.Values(QStringLiteral("TITLE") + n));
+    // As a page link carries it: markup removed, every character reference decoded once.
+    base.Title = DecodeHTMLEntities(StripTags(searchResult.Values(QStringLiteral("TITLE") + n)), EEntityMode::Lenient);
     base.Long = GetRuntimeLong(searchResult.Values(QStringLiteral("DURATION") + n)).toInt();
     base.Action = UA_PLAY;
     base.PId = index;

@@ -66,6 +66,28 @@ TEST(PageLinks, TitlesOfEveryScriptArriveWhole)
     EXPECT_EQ(TitleFromLinkText(QStringLiteral("caf%E9")), QStringLiteral("caf\u00e9"));
 }
 
+// A scraped title keeps the site's character references and may carry markup: the markup
+// goes, every reference is decoded once, and the text is whole again.
+TEST(PageLinks, ScrapedTitlesLoseTheirMarkupAndReferences)
+{
+    const struct
+    {
+        const char* Scraped;
+        const char* Title;
+    } rows[] = {
+        {"Rock &amp; Roll &quot;Night&quot; &lt;Live&gt;", "Rock & Roll \"Night\" <Live>"},
+        {"<b>love</b> song &#233;t&#xE9;", "love song \u00e9t\u00e9"},
+        {"&amp;quot; stays one level", "&quot; stays one level"},
+        {"AT&T & more", "AT&T & more"},
+    };
+    for (const auto& row : rows) {
+        const std::optional<TPageLink> link = ReadPageLink(QStringLiteral("xmd:ACTION=Download&ID=a&TITLE=") +
+                                                           TitleToURLText(QString::fromUtf8(row.Scraped)));
+        ASSERT_TRUE(link.has_value()) << row.Scraped;
+        EXPECT_EQ(link->Info.Title, QString::fromUtf8(row.Title)) << row.Scraped;
+    }
+}
+
 TEST(PageLinks, OnlyNavigationsTheUserStartedAct)
 {
     const struct
