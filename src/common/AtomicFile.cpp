@@ -1,5 +1,6 @@
 #include "common/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,11 +34,12 @@ bool TAtomicFile::Failed(const QString& what)
     return false;
 }
 
-bool TAtomicFile::Open(const QString& target, TAtomicFileOptions options)
+bool TAtomicFile::Prepare(const QString& target, const TAtomicFileOptions& options)
 {
     Discard();
     FErrorText.clear();
     FSync = options.Sync;
+    FKept = 0;
     if (target.isEmpty()) {
         FErrorText = QStringLiteral("no file name");
         return false;
@@ -51,29 +53,41 @@ bool TAtomicFile::Open(const QString& target, TAtomicFileOptions options)
         errno = EACCES;
         return Failed(QStringLiteral("cannot create the folder %1").arg(final.absolutePath()));
     }
-
     struct stat old = {};
-    const bool exists = ::stat(Encoded(FFinalPath).constData(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        if (S_ISDIR(old.st_mode)) {
-            errno = EISDIR;
-            return Failed(QStringLiteral("cannot write %1").arg(FFinalPath));
-        }
-        FDirect = true;
-        FWritePath = FFinalPath;
-        FFd = ::open(Encoded(FWritePath).constData(), O_WRONLY | O_CLOEXEC);
-        return FFd >= 0 || Failed(QStringLiteral("cannot write %1").arg(FFinalPath));
+    FExists = ::stat(Encoded(FFinalPath).constData(), &old) == 0;
+    FIsRegular = !FExists || S_ISREG(old.st_mode);
+    FOldMode = FExists ? (old.st_mode & 07777) : 0666;
+    if (FExists && S_ISDIR(old.st_mode)) {
+        errno = EISDIR;
+        return Failed(QStringLiteral("cannot write %1").arg(FFinalPath));
     }
+    return true;
+}
+
+bool TAtomicFile::OpenDirect()
+{
+    FDirect = true;
+    FWritePath = FFinalPath;
+    FFd = ::open(Encoded(FWritePath).constData(), O_WRONLY | O_CLOEXEC);
+    return FFd >= 0 || Failed(QStringLiteral("cannot write %1").arg(FFinalPath));
+}
+
+bool TAtomicFile::Open(const QString& target, TAtomicFileOptions options)
+{
+    if (!Prepare(target, options))
+        return false;
+    if (!FIsRegular)
+        return OpenDirect();
 
     FDirect = false;
-    const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
+    const QFileInfo final(FFinalPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = QStringLiteral(".%1.%2.part")
                                  .arg(final.fileName())
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
         FWritePath = final.dir().filePath(name);
         // O_EXCL: a file or link that appeared under that name is never taken over.
-        FFd = ::open(Encoded(FWritePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        FFd = ::open(Encoded(FWritePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FOldMode);
         if (FFd >= 0)
             break;
         if (errno != EEXIST)
@@ -85,11 +99,60 @@ bool TAtomicFile::Open(const QString& target, TAtomicFileOptions options)
         return ok;
     }
     // open() narrowed the mode by the umask; a replaced file keeps its own.
-    if (exists && ::fchmod(FFd, mode) != 0) {
+    if (FExists && ::fchmod(FFd, FOldMode) != 0) {
         Failed(QStringLiteral("cannot set the permissions of %1").arg(FWritePath));
         Discard();
         return false;
     }
+    return true;
+}
+
+bool TAtomicFile::OpenPartial(const QString& target, const QString& partialPath, qint64 keep,
+                              TAtomicFileOptions options)
+{
+    if (!Prepare(target, options))
+        return false;
+    if (!FIsRegular)
+        return OpenDirect();
+
+    FDirect = false;
+    FWritePath = partialPath;
+    // O_NOFOLLOW: a link planted under the partial name is never written through; it and
+    // anything else that is no regular file is removed, and a new file made in its place.
+    const QByteArray path = Encoded(FWritePath);
+    struct stat now = {};
+    FFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, FOldMode);
+    if (FFd < 0 || ::fstat(FFd, &now) != 0 || !S_ISREG(now.st_mode)) {
+        if (FFd >= 0)
+            ::close(FFd);
+        ::unlink(path.constData());
+        keep = 0;
+        FFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FOldMode);
+        if (FFd < 0 || ::fstat(FFd, &now) != 0) {
+            Failed(QStringLiteral("cannot write %1").arg(FWritePath));
+            Discard();
+            return false;
+        }
+    }
+    FKept = std::clamp<qint64>(keep, 0, now.st_size);
+    if (::ftruncate(FFd, FKept) != 0 || ::lseek(FFd, FKept, SEEK_SET) != FKept ||
+        (FExists && ::fchmod(FFd, FOldMode) != 0)) {
+        Failed(QStringLiteral("cannot write %1").arg(FWritePath));
+        Discard();
+        return false;
+    }
+    return true;
+}
+
+bool TAtomicFile::Rewind()
+{
+    if (FFd < 0)
+        return false;
+    FKept = 0;
+    if (FDirect)
+        return true; // a device or pipe has nothing to take back
+    if (::ftruncate(FFd, 0) != 0 || ::lseek(FFd, 0, SEEK_SET) != 0)
+        return Failed(QStringLiteral("cannot write %1").arg(FWritePath));
     return true;
 }
 
@@ -135,6 +198,15 @@ bool TAtomicFile::Commit()
         ::unlink(Encoded(FWritePath).constData());
     FWritePath.clear();
     return ok;
+}
+
+void TAtomicFile::Keep()
+{
+    if (FFd >= 0) {
+        ::close(FFd);
+        FFd = -1;
+    }
+    FWritePath.clear();
 }
 
 void TAtomicFile::Discard()

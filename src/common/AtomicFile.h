@@ -31,10 +31,19 @@ public:
 
     // Creates the new file.
     bool Open(const QString& target, TAtomicFileOptions options = {});
+    // Takes the file partialPath (beside the target) as the new file, keeping its first
+    // keep bytes, so that a transfer goes on where an earlier one stopped. A target that is
+    // not a regular file is written directly, from its start. Kept() tells what was kept.
+    bool OpenPartial(const QString& target, const QString& partialPath, qint64 keep, TAtomicFileOptions options = {});
+    qint64 Kept() const { return FKept; }
+    // Empties the new file: what it held does not belong to what comes next.
+    bool Rewind();
     bool Write(const char* data, qint64 size);
     bool Write(const QByteArray& data) { return Write(data.constData(), data.size()); }
     bool Commit();
     void Discard();
+    // Closes the new file and leaves it for a later OpenPartial.
+    void Keep();
 
     bool IsOpen() const { return FFd >= 0; }
     // The descriptor and the name being written (the target itself when written directly),
@@ -48,10 +57,18 @@ public:
 
 private:
     bool Failed(const QString& what);
+    // Sets the final path; false, with nothing opened, when it cannot be written at all.
+    bool Prepare(const QString& target, const TAtomicFileOptions& options);
+    // Opens a target that is not a regular file for direct writes.
+    bool OpenDirect();
 
     int FFd = -1;
     bool FDirect = false;
     bool FSync = false;
+    qint64 FKept = 0;
+    unsigned FOldMode = 0; // of the target, when it exists
+    bool FExists = false;
+    bool FIsRegular = true;
     QString FWritePath;
     QString FFinalPath;
     QString FErrorText;

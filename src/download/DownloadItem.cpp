@@ -110,6 +110,8 @@ void TDownloadItem::StartTransfer(bool toFile)
     FLastError = {};
     TTransferRequest request = TransferRequestOf(*this, toFile);
     request.URL = URL.toUtf8();
+    // A task started again (a retry, a restored list) goes on where it stopped.
+    request.Resume = toFile;
     // The worker's handlers run on the main thread and never after the worker was
     // detached, which the item does before it goes away.
     FThread = THttpDownloadThread::Start(

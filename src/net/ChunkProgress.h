@@ -27,6 +27,8 @@ public:
 
     // The Content-Length, 0 when the answer has none: reaching it ends the last chunk.
     void SetTotal(qint64 total) { FTotal = total; }
+    // The body goes on from offset (a resumed transfer): counts and chunks are absolute.
+    void StartAt(qint64 offset) { FReceived = FTaken = offset; }
     // A piece of the body arrived.
     void Add(qint64 size);
     // The body ended: a last, shorter chunk is complete too.

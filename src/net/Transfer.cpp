@@ -1,5 +1,7 @@
 #include "net/Transfer.h"
 
+#include <QFileInfo>
+
 #include "net/CurlEasy.h"
 #include "net/CurlGlobal.h"
 
@@ -67,18 +69,32 @@ bool TTransfer::Fail(ETransferError kind, const QString& text)
 
 bool TTransfer::Run()
 {
-    bool ok = false;
-    try {
-        ok = Perform();
-    } catch (const std::exception& e) {
-        ok = Fail(ETransferError::CannotStart, QString::fromUtf8(e.what()));
+    const auto attempt = [this] {
+        try {
+            return Perform();
+        } catch (const std::exception& e) {
+            return Fail(ETransferError::CannotStart, QString::fromUtf8(e.what()));
+        }
+    };
+    bool ok = attempt();
+    if (!ok && FStartAgain && !Detached()) {
+        Log(QStringLiteral("Starting again from zero: ") + FError.Text);
+        ForgetAnswer();
+        ok = attempt();
     }
     if (Detached()) {
         FError = MakeTransferError(ETransferError::Aborted, QStringLiteral("stopped"), FStatus);
         ok = false;
     }
     if (!ok) {
-        FFile.Discard();
+        // Kept bytes are worth something only with the state that says where they came from.
+        if (FKeepPartial && FFile.IsOpen()) {
+            FFile.Keep();
+        } else {
+            FFile.Discard();
+            if (FRequest.Resume)
+                RemoveResumeState(FRequest.FileName);
+        }
         FText.clear();
         if (!FError.IsError())
             Fail(ETransferError::Transport, QStringLiteral("the request failed"));
@@ -87,14 +103,60 @@ bool TTransfer::Run()
     return ok;
 }
 
+void TTransfer::ForgetAnswer()
+{
+    FFile.Discard();
+    FText.clear();
+    FContentType.clear();
+    FChunks = {};
+    FError = {};
+    FAnswerChecked = false;
+    FRangeAsked = false;
+    FKeepPartial = false;
+    FResumeState.reset();
+    FOffset = 0;
+    FStatus = 0;
+    FContentLength = 0;
+    FReceived = 0;
+    FCurlErrorText[0] = 0;
+}
+
+bool TTransfer::OpenTarget(QStringList& rangeHeaders)
+{
+    const TAtomicFileOptions options{.CreateFolder = true};
+    if (!FRequest.Resume)
+        return FFile.Open(FRequest.FileName, options);
+    const QString partial = PartialFileOf(FRequest.FileName);
+    const std::optional<TResumeState> state = FStartAgain ? std::nullopt : LoadResumeState(FRequest.FileName);
+    const qint64 size = QFileInfo(partial).size();
+    // Bytes without a state, or more than the stored total, belong to no answer we can
+    // ask to go on; as many as the total leave nothing to ask for, and may still be stale.
+    const qint64 keep = state && size > 0 && size < state->Total ? size : 0;
+    if (!FFile.OpenPartial(FRequest.FileName, partial, keep, options))
+        return false;
+    FOffset = FFile.Kept();
+    if (FOffset == 0)
+        return true;
+    FResumeState = state;
+    FKeepPartial = true;
+    FRangeAsked = true;
+    rangeHeaders << QStringLiteral("Range: bytes=%1-").arg(FOffset)
+                 << QStringLiteral("If-Range: ") + QString::fromLatin1(state->Validator);
+    Log(QStringLiteral("Asking for the rest from byte %1 of %2").arg(FOffset).arg(state->Total));
+    return true;
+}
+
 bool TTransfer::Perform()
 {
     const bool toFile = FRequest.ToFile;
+    QStringList rangeHeaders;
+    if (toFile && !OpenTarget(rangeHeaders))
+        return Fail(ETransferError::Write, FFile.ErrorText());
     TCurlListPtr headers;
     bool headersOk =
         AppendHeader(headers, QStringLiteral("Accept: ") +
                                   (FRequest.AcceptTypes.isEmpty() ? QStringLiteral("*") : FRequest.AcceptTypes));
-    for (const QString& line : FRequest.Headers)
+    for (const QString& line : FRequest.Headers + rangeHeaders)
         headersOk = headersOk && AppendHeader(headers, line);
     const TCurlPtr handle(curl_easy_init());
     if (!headersOk || !handle)
@@ -134,9 +196,6 @@ bool TTransfer::Perform()
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &TTransfer::XferInfoCallback);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
 
-    if (toFile && !FFile.Open(FRequest.FileName, {.CreateFolder = true}))
-        return Fail(ETransferError::Write, FFile.ErrorText());
-
     const CURLcode code = curl_easy_perform(c);
     // A body that ended inside a chunk (no Content-Length, or cut short) reports that chunk.
     FChunks.End();
@@ -160,6 +219,8 @@ bool TTransfer::Perform()
                     QStringLiteral("the answer ended after %1 of %2 bytes").arg(FReceived).arg(FContentLength));
     if (!FFile.Commit())
         return Fail(ETransferError::Write, FFile.ErrorText());
+    if (FRequest.Resume)
+        RemoveResumeState(FRequest.FileName);
     return true;
 }
 
@@ -230,9 +291,14 @@ bool TTransfer::CheckAnswer()
     if (status >= 300 && status < 400)
         return Fail(ETransferError::HttpStatus,
                     QStringLiteral("HTTP status %1 without an address to follow").arg(status));
+    if (FRangeAsked && status == 416) {
+        FStartAgain = true;
+        return Fail(ETransferError::HttpStatus,
+                    QStringLiteral("HTTP status 416: the server has no bytes from %1").arg(FOffset));
+    }
     if (status < 200 || status > 299)
         return Fail(ETransferError::HttpStatus, QStringLiteral("HTTP status %1").arg(status));
-    if (status == 206)
+    if (status == 206 && !FRangeAsked)
         return Fail(ETransferError::UnexpectedRange,
                     QStringLiteral("HTTP status 206: part of the body, not asked for"));
     const bool toFile = FRequest.ToFile;
@@ -241,7 +307,65 @@ bool TTransfer::CheckAnswer()
     if (!toFile && length > FRequest.Limits.MaxTextSize)
         return Fail(ETransferError::TooLarge,
                     QStringLiteral("the answer is larger than %1 bytes").arg(FRequest.Limits.MaxTextSize));
+    if (FRangeAsked)
+        return TakeRangeAnswer(status, length);
+    if (FRequest.Resume)
+        RecordFreshAnswer();
     return true;
+}
+
+bool TTransfer::TakeRangeAnswer(long status, curl_off_t length)
+{
+    if (status != 206) {
+        // The whole body instead of the rest (no ranges, or a changed validator): it
+        // replaces the kept bytes.
+        Log(QStringLiteral("The server sent the whole body; starting from zero"));
+        FRangeAsked = false;
+        FOffset = 0;
+        if (!FFile.Rewind())
+            return Fail(ETransferError::Write, FFile.ErrorText());
+        RecordFreshAnswer();
+        return true;
+    }
+    const QByteArray rangeText = HeaderValue("Content-Range");
+    const std::optional<TContentRange> range = ParseContentRange(rangeText);
+    const QByteArray validator = ValidatorOf(HeaderValue("ETag"), HeaderValue("Last-Modified"));
+    const qint64 total = FResumeState->Total;
+    const bool fits = range && range->First == FOffset && range->Last == total - 1 && range->Total == total &&
+                      length == total - FOffset && (validator.isEmpty() || validator == FResumeState->Validator);
+    if (!fits) {
+        FStartAgain = true;
+        FKeepPartial = false;
+        return Fail(ETransferError::UnexpectedRange,
+                    QStringLiteral("the server sent \"%1\" (%2 bytes) for the rest from byte %3 of %4")
+                        .arg(QString::fromLatin1(rangeText.left(100)))
+                        .arg(length)
+                        .arg(FOffset)
+                        .arg(total));
+    }
+    FContentLength = total;
+    FReceived = FOffset;
+    FChunks.SetTotal(total);
+    FChunks.StartAt(FOffset);
+    return true;
+}
+
+void TTransfer::RecordFreshAnswer()
+{
+    const QByteArray validator = ValidatorOf(HeaderValue("ETag"), HeaderValue("Last-Modified"));
+    FKeepPartial =
+        !validator.isEmpty() && FContentLength > 0 && SaveResumeState(FRequest.FileName, {validator, FContentLength});
+    if (!FKeepPartial)
+        RemoveResumeState(FRequest.FileName);
+}
+
+QByteArray TTransfer::HeaderValue(const char* name) const
+{
+    curl_header* header = nullptr;
+    // Request -1: the last request of a redirect chain, the one whose body comes.
+    if (curl_easy_header(FCurl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
+        return {};
+    return QByteArray(header->value);
 }
 
 size_t TTransfer::Receive(const char* data, size_t size)

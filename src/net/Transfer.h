@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <curl/curl.h>
 
@@ -13,6 +14,7 @@
 #include "common/MainThread.h"
 #include "common/TextFunctions.h"
 #include "net/ChunkProgress.h"
+#include "net/ResumeState.h"
 #include "net/TransferError.h"
 #include "net/TransferLimits.h"
 
@@ -32,6 +34,9 @@ struct TTransferRequest
     QString FileName;
     bool RequireLength = false; // an answer without Content-Length is refused
     bool AllowEmpty = false;    // an empty body is a success (an empty file, say)
+    // A file target keeps its bytes when the transfer fails or stops, and the next transfer
+    // to it asks only for the rest (see TResumeState).
+    bool Resume = false;
     TTransferLimits Limits = DefaultTransferLimits();
 };
 
@@ -63,13 +68,19 @@ TTransferRequest TransferRequestOf(const TComponent& c, bool toFile, const QStri
 
 // The transfer core under the single downloader, the download list's worker and the
 // resolver's page request. Run blocks on the calling worker thread; it succeeds only for a
-// final 2xx answer (206 only to a range request, which none of ours is) with a complete
-// body, and explains every failure in Error().
+// final 2xx answer (206 only to its own range request) with a complete body, and explains
+// every failure in Error().
 //
 // A file target is written through a TAtomicFile: the file keeps what it held until the
 // whole body arrived. A file body is complete when it matches its Content-Length, so a file
 // answer without one fails; a text body is complete when the connection closes and must
 // stay under Limits.MaxTextSize. An empty body fails unless AllowEmpty is set.
+//
+// With Resume, the bytes of a file target that were kept go on with "Range: bytes=N-" and
+// "If-Range". Only a 206 whose Content-Range starts at N and keeps the stored total (and
+// validator) is appended; a 200 replaces the kept bytes; a 416 or a range that does not fit
+// drops them and the whole body is asked for once more, so no file is ever spliced from two
+// answers.
 //
 // Progress goes to the main thread per 16384-byte chunk (TChunkProgress), with the worker
 // waiting; all chunks of one socket read in one hand-over. Detaching the link stops the
@@ -90,14 +101,23 @@ public:
 
     const TTransferError& Error() const { return FError; }
     int Status() const { return FStatus; }
-    qint64 ContentLength() const { return FContentLength; } // 0 without one
+    // The whole length (of a resumed body too); 0 without one.
+    qint64 ContentLength() const { return FContentLength; }
+    // Body bytes the file target holds, the kept ones included.
     qint64 Received() const { return FReceived; }
+    // Where the last answer's body started in the file target (0 unless it was resumed).
+    qint64 ResumedFrom() const { return FOffset; }
     const QByteArray& Text() const { return FText; }
     const QByteArray& ContentType() const { return FContentType; }
 
 private:
     bool Perform();
+    bool OpenTarget(QStringList& rangeHeaders);
     bool CheckAnswer();
+    bool TakeRangeAnswer(long status, curl_off_t length);
+    void RecordFreshAnswer();
+    QByteArray HeaderValue(const char* name) const;
+    void ForgetAnswer();
     bool Fail(ETransferError kind, const QString& text);
     void FailFromCurl(CURLcode code);
     size_t Receive(const char* data, size_t size);
@@ -120,6 +140,11 @@ private:
     TChunkProgress FChunks;
     TTransferError FError;
     bool FAnswerChecked = false;
+    bool FRangeAsked = false;
+    bool FStartAgain = false;                 // the kept bytes did not fit the answer: drop them, ask again
+    bool FKeepPartial = false;                // the file target's bytes have a saved resume state
+    std::optional<TResumeState> FResumeState; // what the range request was based on
+    qint64 FOffset = 0;
     int FStatus = 0;
     qint64 FContentLength = 0;
     qint64 FReceived = 0;

@@ -155,7 +155,8 @@ TEST_F(CliDownloadTest, RefusedTaskFailsTheRunButNotTheOthers)
     }
 }
 
-// A failed task says why, and the run fails; nothing is left under the task's name.
+// A failed task says why, and the run fails; nothing is left under the task's name, only
+// its partial file with what the next run needs to go on from it.
 TEST_F(CliDownloadTest, FailuresNameTheirReason)
 {
     const struct
@@ -174,7 +175,10 @@ TEST_F(CliDownloadTest, FailuresNameTheirReason)
         EXPECT_EQ(run.ExitCode, 1) << row.Path;
         EXPECT_TRUE(run.Err.contains(QByteArray("failed") + " ") && run.Err.contains(row.Reason))
             << row.Path << ": " << run.Err.toStdString();
-        EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << row.Path;
+        const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_FALSE(left.contains(QStringLiteral("f.bin"))) << row.Path;
+        for (const QString& name : left)
+            EXPECT_TRUE(name.startsWith(QStringLiteral(".f.bin.part"))) << row.Path << ": " << name.toStdString();
     }
 }
 

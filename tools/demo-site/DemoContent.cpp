@@ -27,40 +27,58 @@ const std::array<char, KPatternPeriod>& Pattern()
 }
 } // namespace
 
+namespace
+{
+struct TFaultName
+{
+    EDemoFault Kind;
+    const char* Name;
+    int DefaultParam;
+};
+
+constexpr TFaultName KFaultNames[] = {
+    {EDemoFault::Reset, "reset", 0},
+    {EDemoFault::ShortBody, "short", 0},
+    {EDemoFault::NoLength, "nolength", 0},
+    {EDemoFault::Drip, "drip", 20},
+    {EDemoFault::NotFound, "404", 0},
+    {EDemoFault::ServerError, "500", 0},
+    {EDemoFault::Redirect, "redirect", 1},
+    {EDemoFault::RedirectLoop, "loop", 0},
+    {EDemoFault::StallHead, "stall", 20},
+    {EDemoFault::StallBody, "stallbody", 20},
+    {EDemoFault::Trickle, "trickle", 500},
+    {EDemoFault::Endless, "endless", 0},
+    {EDemoFault::NoLocation, "nolocation", 0},
+    {EDemoFault::Partial, "partial", 0},
+    {EDemoFault::ResetAt, "resetat", 0},
+    {EDemoFault::Unavailable, "503", 0},
+    {EDemoFault::TooMany, "429", 0},
+    {EDemoFault::Forbidden, "403", 0},
+    {EDemoFault::Gone, "410", 0},
+    {EDemoFault::IgnoreRange, "norange", 0},
+    {EDemoFault::WrongRange, "badrange", 0},
+    {EDemoFault::NewValidator, "newtag", 0},
+};
+} // namespace
+
 TDemoFault ParseDemoFault(const QString& text)
 {
     const QString name = text.section(u':', 0, 0).trimmed().toLower();
     bool hasParam = false;
     const int param = text.section(u':', 1, 1).toInt(&hasParam);
-    if (name == u"reset")
-        return {EDemoFault::Reset, 0};
-    if (name == u"short")
-        return {EDemoFault::ShortBody, 0};
-    if (name == u"nolength")
-        return {EDemoFault::NoLength, 0};
-    if (name == u"drip")
-        return {EDemoFault::Drip, hasParam && param >= 0 ? param : 20};
-    if (name == u"404")
-        return {EDemoFault::NotFound, 0};
-    if (name == u"500")
-        return {EDemoFault::ServerError, 0};
-    if (name == u"redirect")
-        return {EDemoFault::Redirect, hasParam && param >= 0 ? param : 1};
-    if (name == u"loop")
-        return {EDemoFault::RedirectLoop, 0};
-    if (name == u"stall")
-        return {EDemoFault::StallHead, hasParam && param >= 0 ? param : 20};
-    if (name == u"stallbody")
-        return {EDemoFault::StallBody, hasParam && param >= 0 ? param : 20};
-    if (name == u"trickle")
-        return {EDemoFault::Trickle, hasParam && param >= 0 ? param : 500};
-    if (name == u"endless")
-        return {EDemoFault::Endless, 0};
-    if (name == u"nolocation")
-        return {EDemoFault::NoLocation, 0};
-    if (name == u"partial")
-        return {EDemoFault::Partial, 0};
+    for (const TFaultName& entry : KFaultNames)
+        if (name == QLatin1String(entry.Name))
+            return {entry.Kind, hasParam && param >= 0 ? param : entry.DefaultParam};
     return {};
+}
+
+QString FormatDemoFault(const TDemoFault& fault)
+{
+    for (const TFaultName& entry : KFaultNames)
+        if (entry.Kind == fault.Kind)
+            return QStringLiteral("%1:%2").arg(QLatin1String(entry.Name)).arg(fault.Param);
+    return QString();
 }
 
 QByteArray DemoBytes(int64_t offset, int64_t count)

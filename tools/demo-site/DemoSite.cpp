@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "DemoRoutes.h"
@@ -76,11 +79,27 @@ struct TFileHandle
     TFileHandle& operator=(const TFileHandle&) = delete;
     int Fd;
 };
+
+// The one range form a resuming client sends: "bytes=N-".
+std::optional<int64_t> RangeStart(const httplib::Request& request)
+{
+    const std::string value = request.get_header_value("Range");
+    const std::string prefix = "bytes=";
+    if (value.size() <= prefix.size() + 1 || value.compare(0, prefix.size(), prefix) != 0 || value.back() != '-')
+        return std::nullopt;
+    const std::string digits = value.substr(prefix.size(), value.size() - prefix.size() - 1);
+    if (digits.size() > 15 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(digits);
+}
+
+std::atomic<int> GValidatorRound{0};
 } // namespace
 
 struct TDemoSite::TBodySource
 {
     int64_t Size = 0;
+    std::string Tag; // tells this content from other content of the same size
     // Fills out with count bytes from offset; false on a read failure.
     std::function<bool(int64_t offset, char* out, int64_t count)> Read;
 };
@@ -115,6 +134,9 @@ bool TDemoSite::Start(int port)
         CountRequest(request.path);
         if (request.path == "/echo")
             HideMultipartType(const_cast<httplib::Request&>(request));
+        // Ranges are answered by ServeBody, which can also answer them wrongly on purpose.
+        const_cast<httplib::Request&>(request).ranges.clear();
+        TakeFault(request);
         return HandleStatusFault(request, response, FaultFor(request)) ? httplib::Server::HandlerResponse::Handled
                                                                        : httplib::Server::HandlerResponse::Unhandled;
     });
@@ -210,6 +232,29 @@ void TDemoSite::RegisterCoreRoutes()
     FServer->Put("/echo", echoWithBody);
 }
 
+void TDemoSite::TakeFault(const httplib::Request& request)
+{
+    TDemoFault found;
+    if (request.has_param("fault")) {
+        found = ParseDemoFault(QString::fromStdString(request.get_param_value("fault")));
+    } else {
+        const QString path = QString::fromStdString(request.path);
+        std::lock_guard guard(FLock);
+        auto chosen = FFaults.end();
+        for (auto it = FFaults.begin(); it != FFaults.end(); ++it)
+            if (path.startsWith(it->first) && (chosen == FFaults.end() || it->first.size() > chosen->first.size()))
+                chosen = it;
+        if (chosen != FFaults.end()) {
+            found = chosen->second;
+            if (chosen->second.Times > 0 && --chosen->second.Times == 0)
+                FFaults.erase(chosen);
+        }
+    }
+    auto& noted = const_cast<httplib::Request&>(request);
+    noted.headers.erase("X-Demo-Fault");
+    noted.headers.emplace("X-Demo-Fault", FormatDemoFault(found).toStdString());
+}
+
 void TDemoSite::SetFault(const QString& pathPrefix, TDemoFault fault)
 {
     std::lock_guard guard(FLock);
@@ -227,19 +272,7 @@ void TDemoSite::ClearFaults()
 
 TDemoFault TDemoSite::FaultFor(const httplib::Request& request) const
 {
-    if (request.has_param("fault"))
-        return ParseDemoFault(QString::fromStdString(request.get_param_value("fault")));
-    const QString path = QString::fromStdString(request.path);
-    std::lock_guard guard(FLock);
-    TDemoFault found;
-    qsizetype longest = -1;
-    for (const auto& [prefix, fault] : FFaults) {
-        if (path.startsWith(prefix) && prefix.size() > longest) {
-            longest = prefix.size();
-            found = fault;
-        }
-    }
-    return found;
+    return ParseDemoFault(QString::fromStdString(request.get_header_value("X-Demo-Fault")));
 }
 
 bool TDemoSite::HandleStatusFault(const httplib::Request& request, httplib::Response& response, const TDemoFault& fault)
@@ -250,6 +283,21 @@ bool TDemoSite::HandleStatusFault(const httplib::Request& request, httplib::Resp
         return true;
     case EDemoFault::ServerError:
         ErrorPage(response, 500, "Internal Server Error");
+        return true;
+    case EDemoFault::Unavailable:
+    case EDemoFault::TooMany:
+        if (fault.Param > 0)
+            response.set_header("Retry-After", std::to_string(fault.Param));
+        if (fault.Kind == EDemoFault::Unavailable)
+            ErrorPage(response, 503, "Service Unavailable");
+        else
+            ErrorPage(response, 429, "Too Many Requests");
+        return true;
+    case EDemoFault::Forbidden:
+        ErrorPage(response, 403, "Forbidden");
+        return true;
+    case EDemoFault::Gone:
+        ErrorPage(response, 410, "Gone");
         return true;
     case EDemoFault::Redirect: {
         const int hop = request.has_param("hop") ? std::atoi(request.get_param_value("hop").c_str()) : 0;
@@ -293,8 +341,10 @@ void TDemoSite::ServeFile(const httplib::Request& request, httplib::Response& re
     const off_t size = file->Fd >= 0 ? ::lseek(file->Fd, 0, SEEK_END) : -1;
     if (size < 0)
         return ErrorPage(response, 404, "Not Found");
+    struct stat info = {};
     auto source = std::make_shared<TBodySource>();
     source->Size = size;
+    source->Tag = ::fstat(file->Fd, &info) == 0 ? std::to_string(info.st_mtime) : std::string();
     source->Read = [file](int64_t offset, char* out, int64_t count) {
         while (count > 0) {
             const ssize_t n = ::pread(file->Fd, out, static_cast<size_t>(count), offset);
@@ -318,11 +368,37 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
         response.set_content(std::string(), contentType);
         return;
     }
-    // Where the body is cut off (the connection then closes).
+    // Validators, so that a client can resume with If-Range.
+    const int round = fault.Kind == EDemoFault::NewValidator ? ++GValidatorRound : 0;
+    const std::string etag = "\"" + std::to_string(size) + "-" + source->Tag + "-" + std::to_string(round) + "\"";
+    char lastModified[40];
+    std::snprintf(lastModified, sizeof lastModified, "Mon, 01 Jan 2024 00:%02d:%02d GMT", round / 60 % 60, round % 60);
+    response.set_header("ETag", etag);
+    response.set_header("Last-Modified", lastModified);
+    response.set_header("Accept-Ranges", "bytes");
+    // Where the body starts: a range request whose If-Range still holds gets the rest.
+    int64_t from = 0;
+    const std::optional<int64_t> asked = RangeStart(request);
+    const std::string ifRange = request.get_header_value("If-Range");
+    const bool rangeHolds = ifRange.empty() || ifRange == etag || ifRange == lastModified;
+    if (asked && rangeHolds && fault.Kind != EDemoFault::IgnoreRange) {
+        if (*asked >= size) {
+            response.status = 416;
+            response.set_header("Content-Range", "bytes */" + std::to_string(size));
+            return;
+        }
+        from = fault.Kind == EDemoFault::WrongRange ? 0 : *asked;
+        response.status = 206;
+        response.set_header("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(size - 1) + "/" +
+                                                 std::to_string(size));
+    }
+    // Where the body is cut off (the connection then closes), counted from its start.
     int64_t limit = size;
     int64_t declared = size;
     if (fault.Kind == EDemoFault::Reset)
         limit = size / 2;
+    else if (fault.Kind == EDemoFault::ResetAt)
+        limit = std::min<int64_t>(size, fault.Param);
     else if (fault.Kind == EDemoFault::ShortBody)
         declared = size + std::max<int64_t>(1, size / 4);
     const int dripMs = fault.Kind == EDemoFault::Drip ? fault.Param : -1;
@@ -390,9 +466,9 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
         return;
     }
     response.set_content_provider(
-        static_cast<size_t>(declared), contentType,
-        [sendFrom](size_t offset, size_t length, httplib::DataSink& sink) {
-            return sendFrom(static_cast<int64_t>(offset), static_cast<int64_t>(length), sink);
+        static_cast<size_t>(declared - from), contentType,
+        [sendFrom, from](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sendFrom(from + static_cast<int64_t>(offset), static_cast<int64_t>(length), sink);
         },
         release);
 }

@@ -51,18 +51,32 @@ enum class EDemoFault
     Endless,      // no Content-Length and a body that does not end (cut at 1 GiB)
     NoLocation,   // 302 without a Location header
     Partial,      // 206 with a Content-Range, to a request that asked for no range
+    ResetAt,      // the connection is closed when the body reaches byte FaultParam of the whole
+    Unavailable,  // 503, with "Retry-After: FaultParam" when FaultParam is set
+    TooMany,      // 429, with "Retry-After: FaultParam" when FaultParam is set
+    Forbidden,    // 403 (an expired media address)
+    Gone,         // 410 (an expired media address)
+    IgnoreRange,  // 200 with the whole body to a range request
+    WrongRange,   // 206 to a range request, with the body and Content-Range from byte 0
+    NewValidator, // a new ETag and Last-Modified for every request (the content changed)
 };
 
 struct TDemoFault
 {
     EDemoFault Kind = EDemoFault::None;
     int Param = 0; // Redirect: hops; Drip, Trickle: pause in ms; StallHead, StallBody: seconds
+    // SetFault only: the fault hits the first Times requests of its prefix; 0: all of them.
+    int Times = 0;
 };
 
 // Parses "reset", "short", "nolength", "drip", "drip:50", "404", "500", "redirect:3",
-// "loop", "stall", "stallbody", "trickle", "endless", "nolocation", "partial" (a number
-// after ":" sets the parameter). Unknown text gives EDemoFault::None.
+// "loop", "stall", "stallbody", "trickle", "endless", "nolocation", "partial",
+// "resetat:BYTES", "503", "503:SECONDS", "429", "429:SECONDS", "403", "410", "norange",
+// "badrange", "newtag" (a number after ":" sets the parameter). Unknown text gives
+// EDemoFault::None.
 TDemoFault ParseDemoFault(const QString& text);
+// The text ParseDemoFault reads back into the same kind and parameter.
+QString FormatDemoFault(const TDemoFault& fault);
 
 // Deterministic content of the generic byte route: bytes offset.. of /bytes/<n> (for any n).
 QByteArray DemoBytes(int64_t offset, int64_t count);
@@ -79,10 +93,11 @@ QByteArray DemoSampleBody(const QString& encoding);
 // A small real HTTP server on 127.0.0.1 standing in for the video site and the maker's
 // server. Tests start it in-process on port 0; the program varnelo-demo-site wraps it.
 //
-// Routes of the core: /media/<id>.flv and /media/<id>.mp4 (real media made with the
-// ffmpeg program on first use and cached), /bytes/<n>, /echo (any method: the response
-// body is the exact request body, request headers come back as "X-Echo-<Name>" headers
-// and "X-Echo-Method"), /text/<encoding>. Route modules (DemoRoutes.h) add the rest.
+// Bodies of known length answer "Range: bytes=N-" with 206 (If-Range honoured against their
+// ETag and Last-Modified, 416 beyond the end). Routes of the core: /media/<id>.flv and
+// /media/<id>.mp4 (real media made with the ffmpeg program on first use and cached), /bytes/<n>, /echo (any method: the
+// response body is the exact request body, request headers come back as "X-Echo-<Name>" headers and "X-Echo-Method"),
+// /text/<encoding>. Route modules (DemoRoutes.h) add the rest.
 class TDemoSite final
 {
 public:
@@ -131,9 +146,11 @@ public:
     static QString DefaultCacheDir(bool fullLength);
 
     // A fault for every request whose path starts with pathPrefix (the query's "fault"
-    // parameter wins over it). Kind None removes the entry.
+    // parameter wins over it), or for the first fault.Times of them. Kind None removes the
+    // entry.
     void SetFault(const QString& pathPrefix, TDemoFault fault);
     void ClearFaults();
+    // The fault of a request, decided once when it arrives.
     TDemoFault FaultFor(const httplib::Request& request) const;
 
     // Serve a body, applying the request's fault. Route modules use these so that every
@@ -162,6 +179,8 @@ private:
     void RegisterCoreRoutes();
     void ServeBody(const httplib::Request& request, httplib::Response& response, std::shared_ptr<TBodySource> source,
                    const std::string& contentType);
+    // Decides the request's fault (using up a counted one) and notes it in the request.
+    void TakeFault(const httplib::Request& request);
     bool HandleStatusFault(const httplib::Request& request, httplib::Response& response, const TDemoFault& fault);
     // Sleeps for that long, or less when the site stops; false when it stops.
     bool Pause(std::chrono::milliseconds time) const;
@@ -178,8 +197,8 @@ private:
     int FPort = 0;
     std::atomic<bool> FStopping{false};
 
-    mutable std::mutex FLock; // guards the maps and the echo record below
-    std::map<QString, TDemoFault> FFaults;
+    mutable std::mutex FLock;              // guards the maps and the echo record below
+    std::map<QString, TDemoFault> FFaults; // Times counts down for counted faults
     std::map<std::string, int> FRequestCounts;
     TRequestRecord FLastEcho;
     std::atomic<int> FInFlight{0};
