@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "download/DownloadList.h"
+#include "download/TaskStatusText.h"
 
 namespace
 {
@@ -111,6 +112,8 @@ QString TDownloadListModel::StatusText(const TDownloadItem& item) const
     case ENote::None:
         break;
     }
+    if (item.RetryWait().IsWaiting())
+        return RetryWaitText(item.RetryWait(), text("Status.Retrying", "Retrying in %1 s (try %2 of %3): %4"));
     switch (item.DownloadState()) {
     case KReady:
         return text("Status.Ready", "Ready");
@@ -148,6 +151,8 @@ QString TDownloadListModel::ToolTip(const TDownloadItem& item) const
         return note->Detail;
     if (item.DownloadState() == KFailed)
         return item.LastError().Text;
+    if (item.RetryWait().IsWaiting())
+        return StatusText(item);
     return item.Comment.Values(QStringLiteral("SavePath"));
 }
 

@@ -7,6 +7,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliSignals.h"
 #include "download/MultiDownloader.h"
+#include "download/TaskStatusText.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
 
@@ -102,6 +103,9 @@ int Run(const TCliArgs& args)
         CliProgress(line, true);
         if (state == KFailed)
             md.Resume();
+    };
+    md.OnRetryEvent = [&](TDownloadList* list, int index) {
+        CliProgress(QStringLiteral("[%1] %2").arg(index).arg(RetryWaitText(list->Items(index)->RetryWait())), true);
     };
     md.OnProgress = [&](TDownloadList* list, int index, qint64 totalSize, qint64 readed) {
         const int percent = list->Items(index)->ProgressPercent;

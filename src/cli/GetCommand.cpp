@@ -11,6 +11,7 @@
 #include "app/uTaskConversion.h"
 #include "cli/CliCommand.h"
 #include "download/MultiDownloader.h"
+#include "download/TaskStatusText.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
 
@@ -84,6 +85,11 @@ int RunGet(const TCliArgs& args)
         const TUrlInfo info = UrlInfoOfComment(item->Comment);
         settle(info.SavePath, false, QStringLiteral("[%1] failed: %2").arg(info.Id, item->LastError().Text));
         md.Resume();
+    };
+    md.OnRetryEvent = [&](TDownloadList* sender, int index) {
+        TDownloadItem* item = sender->Items(index);
+        CliProgress(QStringLiteral("[%1] %2").arg(UrlInfoOfComment(item->Comment).Id, RetryWaitText(item->RetryWait())),
+                    true);
     };
     TTaskConversion conversion(md, [&](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
         const TUrlInfo info = UrlInfoOfComment(item->Comment);

@@ -1,10 +1,16 @@
 #include "download/DownloadItem.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTimer>
 
 #include "common/MainThread.h"
 #include "download/HttpDownloadThread.h"
+#include "net/RetryPolicy.h"
 #include "video/YoutubeFLVGet.h"
 
 // The resolver's handlers reach the item through this link, which the item cuts when it
@@ -73,6 +79,14 @@ void TDownloadItem::SetOnBeforeFlvGet(const TOnBeforeFlvGet& handler)
 }
 
 void TDownloadItem::Download()
+{
+    CancelRetry();
+    FTry = 1;
+    FReResolved = false;
+    Begin();
+}
+
+void TDownloadItem::Begin()
 {
     if (URL.isEmpty()) {
         Fail(MakeTransferError(ETransferError::BadAddress, QStringLiteral("no address")));
@@ -178,6 +192,12 @@ void TDownloadItem::TransferEnded(const THttpDownloadThread& worker)
         }
     } else {
         FLastError = worker.Error();
+        if (!FAbort) {
+            // The end handler keeps the worker alive; the task is free for its next try.
+            FThread.reset();
+            if (ScheduleRetry(toFile))
+                return;
+        }
         if (OnError && !FAbort) {
             FThread.reset();
             OnError(this);
@@ -191,6 +211,60 @@ void TDownloadItem::TransferEnded(const THttpDownloadThread& worker)
         SetDownloadState(KFinished);
     else
         Fail(FLastError);
+}
+
+bool TDownloadItem::ScheduleRetry(bool toFile)
+{
+    const TRetryPolicy policy = DefaultRetryPolicy();
+    // A stream address that expired is worth one new resolution per start.
+    const bool resolve = toFile && IsExpiredAddress(FLastError) && OrgRedirectOptions.YesINeedRedirect &&
+                         OrgRedirectOptions.RedirectTheme == KYouTube && !FReResolved;
+    if (FTry >= policy.Tries || !(resolve || IsRetryable(FLastError)))
+        return false;
+    const double jitter = QRandomGenerator::global()->generateDouble() * 2 - 1;
+    const qint64 wait = RetryWaitTaken(RetryWaitMs(policy, FTry, FLastError.RetryAfterSeconds, jitter));
+    ++FTry;
+    FRetryToFile = toFile;
+    FRetryResolves = resolve;
+    FRetryWait = {FTry, policy.Tries, FLastError.Text, QDeadlineTimer(std::max<qint64>(0, wait))};
+    Log(QStringLiteral("Retrying in %1 ms (try %2 of %3): %4")
+            .arg(wait)
+            .arg(FTry)
+            .arg(policy.Tries)
+            .arg(FLastError.Text));
+    // A timer on the main thread: Stop cancels it, and no worker sleeps through an abort.
+    if (!FRetryTimer) {
+        FRetryTimer = std::make_unique<QTimer>();
+        FRetryTimer->setSingleShot(true);
+        QObject::connect(FRetryTimer.get(), &QTimer::timeout, [this] { RetryNow(); });
+    }
+    FRetryTimer->start(static_cast<int>(std::clamp<qint64>(wait, 0, std::numeric_limits<int>::max())));
+    // The task stays at work for the scheduler while it waits.
+    const std::weak_ptr<int> alive = FAlive;
+    SetDownloadState(KBeforeConnecting);
+    if (!alive.expired() && OnRetryWait)
+        OnRetryWait(this);
+    return true;
+}
+
+void TDownloadItem::RetryNow()
+{
+    FRetryWait = {};
+    if (FRetryResolves) {
+        FReResolved = true;
+        URL = FURLOrg;
+        RedirectOptions = OrgRedirectOptions;
+        Begin();
+    } else {
+        StartTransfer(FRetryToFile);
+    }
+}
+
+void TDownloadItem::CancelRetry()
+{
+    if (FRetryTimer)
+        FRetryTimer->stop();
+    FRetryWait = {};
 }
 
 void TDownloadItem::RunRedirect()
@@ -218,7 +292,7 @@ void TDownloadItem::RunRedirect()
                 return;
         }
         RedirectOptions = options;
-        Download();
+        Begin();
         break;
     }
     }
@@ -270,6 +344,7 @@ void TDownloadItem::Stop(bool announceAbort)
     // Detached first, so that no event of the old transfer can reach a handler of the
     // announcements below.
     DetachWorker();
+    CancelRetry();
     FAbort = true;
     StopResolving();
     const std::weak_ptr<int> alive = FAlive;
@@ -297,6 +372,7 @@ void TDownloadItem::Reset()
 
 void TDownloadItem::ReDownload()
 {
+    CancelRetry();
     URL = FURLOrg;
     RedirectOptions = OrgRedirectOptions;
     SetDownloadState(KReady);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QtGlobal>
 
@@ -11,8 +12,23 @@
 #include "net/HttpCharset.h"
 #include "net/TransferError.h"
 
+class QTimer;
 class THttpDownloadThread;
 class TYoutubeFLVGet;
+
+// A task between two tries: which try comes next, of how many, why the last one failed and
+// when the next one starts.
+struct TRetryWait
+{
+    int Try = 0; // 0: not waiting
+    int Tries = 0;
+    QString Reason;
+    QDeadlineTimer Due;
+
+    bool IsWaiting() const { return Try > 0; }
+    // Whole seconds left, rounded up.
+    qint64 SecondsLeft() const { return (Due.remainingTime() + 999) / 1000; }
+};
 
 // One download task: the address to fetch, the file to fill, the redirect step that first
 // turns the address into the real stream address, its state and progress, and the
@@ -67,6 +83,8 @@ public:
     TNotifyEvent OnError;
     TOnRedirectEvent OnRedirectEvent;
     TOnLog OnLog;
+    // The task failed in a way that may pass and waits to try again (RetryWait tells).
+    TNotifyEvent OnRetryWait;
 
     EDownloadState DownloadState() const { return FDownloadState; }
     const QString& ResultString() const { return FResultString; }
@@ -80,8 +98,10 @@ public:
     bool IsTransferring() const { return FThread != nullptr; }
     // Why the task failed last (Kind None while it has not failed since it started).
     const TTransferError& LastError() const { return FLastError; }
+    const TRetryWait& RetryWait() const { return FRetryWait; }
 
     // Starts the task: a text fetch when a redirect is pending, else the file transfer.
+    // A start makes at most the policy's number of tries, one request at a time.
     void Download();
     // Stops the task unless it is finished: announces KAbort, then KReady.
     void Abort();
@@ -98,6 +118,10 @@ private:
     void RetireResolver();
     void StopResolving();
     void Stop(bool announceAbort);
+    void Begin();
+    bool ScheduleRetry(bool toFile);
+    void RetryNow();
+    void CancelRetry();
     void DownloadToFile();
     void DownloadToString();
     void StartTransfer(bool toFile);
@@ -122,6 +146,12 @@ private:
     EDownloadState FDownloadState = KReady;
     QString FResultString;
     TTransferError FLastError;
+    int FTry = 0;                // of this start
+    bool FReResolved = false;    // an expired stream address was resolved again in this start
+    bool FRetryToFile = false;   // the kind of transfer the waiting retry repeats
+    bool FRetryResolves = false; // the waiting retry resolves the stream address again
+    TRetryWait FRetryWait;
+    std::unique_ptr<QTimer> FRetryTimer;
     // Expires when the item is destroyed: steps that call out to handlers check it before
     // they touch the item again, since a handler may remove the task.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);

@@ -47,6 +47,11 @@ bool TDownloadList::Append(std::unique_ptr<TDownloadItem> item)
     p->OnStateChanged = [this](TDownloadItem* sender, const QString&, EDownloadState state) {
         RelayStateChanged(sender, state);
     };
+    p->OnRetryWait = [this](TDownloadItem* sender) {
+        const int index = IndexOf(sender);
+        if (index >= 0 && OnRetryEvent)
+            OnRetryEvent(this, index);
+    };
     p->OnError = OnErrorEvent;
     p->OnRedirectEvent = OnRedirectEvent;
     if (FParent) {

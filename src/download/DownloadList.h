@@ -34,6 +34,8 @@ public:
     using TOnStateChangedEvent = std::function<void(TDownloadList* sender, int index, EDownloadState currentState)>;
     using TOnFinishedEvent = std::function<void(TDownloadList* sender, int index, const QString& fileName,
                                                 const QString& resultString, qint64 resultLength)>;
+    // The task at index waits to try again (its RetryWait tells how long and why).
+    using TOnRetryEvent = std::function<void(TDownloadList* sender, int index)>;
 
     explicit TDownloadList(TMultiDownloader* parent);
     ~TDownloadList();
@@ -43,6 +45,7 @@ public:
     TOnProgressEvent OnProgress;
     TOnStateChangedEvent OnStateChanged;
     TOnFinishedEvent OnFinishedEvent;
+    TOnRetryEvent OnRetryEvent;
     TDownloadItem::TNotifyEvent OnErrorEvent;
     TDownloadItem::TOnRedirectEvent OnRedirectEvent;
 

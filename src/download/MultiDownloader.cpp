@@ -9,6 +9,7 @@ TMultiDownloader::TMultiDownloader() : FDownloadList(std::make_unique<TDownloadL
 TMultiDownloader::~TMultiDownloader()
 {
     OnFinishedEvent = nullptr;
+    OnRetryEvent = nullptr;
     OnProgress = nullptr;
     OnStateChanged = nullptr;
     SyncEvents();
@@ -26,6 +27,7 @@ void TMultiDownloader::SyncEvents()
     FDownloadList->OnProgress = OnProgress;
     FDownloadList->OnStateChanged = OnStateChanged;
     FDownloadList->OnFinishedEvent = OnFinishedEvent;
+    FDownloadList->OnRetryEvent = OnRetryEvent;
     FDownloadList->OnErrorEvent = OnErrorEvent;
     FDownloadList->OnRedirectEvent = OnRedirectEvent;
 }

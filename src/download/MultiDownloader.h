@@ -24,6 +24,7 @@ public:
     TDownloadList::TOnProgressEvent OnProgress;
     TDownloadList::TOnStateChangedEvent OnStateChanged;
     TDownloadList::TOnFinishedEvent OnFinishedEvent;
+    TDownloadList::TOnRetryEvent OnRetryEvent;
     TDownloadItem::TNotifyEvent OnErrorEvent;
     TDownloadItem::TOnRedirectEvent OnRedirectEvent;
     TDownloadItem::TOnLog OnLog;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "framework/KvSettings.h"
+#include "net/RetryPolicy.h"
 #include "net/TransferLimits.h"
 
 namespace
@@ -26,4 +27,13 @@ void ApplyTransferSettings(TKvSettings& settings)
     Take(settings, "Net.StallSpeed", limits.StallBytesPerSecond);
     Take(settings, "Net.MaxTextSize", limits.MaxTextSize);
     SetDefaultTransferLimits(limits);
+
+    TRetryPolicy retry;
+    Take(settings, "Net.RetryTries", retry.Tries);
+    // A first wait of 0 s is allowed: the tries then follow each other at once.
+    bool ok = false;
+    const int seconds = settings.GetSettingString(QStringLiteral("Net.RetryWait")).trimmed().toInt(&ok);
+    if (ok && seconds >= 0 && seconds <= 3600)
+        retry.FirstWaitMs = qint64(seconds) * 1000;
+    SetDefaultRetryPolicy(retry);
 }

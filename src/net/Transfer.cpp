@@ -1,5 +1,7 @@
 #include "net/Transfer.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include "net/CurlEasy.h"
@@ -296,8 +298,13 @@ bool TTransfer::CheckAnswer()
         return Fail(ETransferError::HttpStatus,
                     QStringLiteral("HTTP status 416: the server has no bytes from %1").arg(FOffset));
     }
-    if (status < 200 || status > 299)
-        return Fail(ETransferError::HttpStatus, QStringLiteral("HTTP status %1").arg(status));
+    if (status < 200 || status > 299) {
+        Fail(ETransferError::HttpStatus, QStringLiteral("HTTP status %1").arg(status));
+        curl_off_t retryAfter = 0;
+        if (curl_easy_getinfo(FCurl, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
+            FError.RetryAfterSeconds = static_cast<int>(std::min<curl_off_t>(retryAfter, 24 * 3600));
+        return false;
+    }
     if (status == 206 && !FRangeAsked)
         return Fail(ETransferError::UnexpectedRange,
                     QStringLiteral("HTTP status 206: part of the body, not asked for"));

@@ -28,9 +28,10 @@ enum class ETransferError
 struct TTransferError
 {
     ETransferError Kind = ETransferError::None;
-    int HttpStatus = 0; // the final status, when there was an answer
-    int CurlCode = 0;   // libcurl's code, when libcurl reported the failure
-    QString Text;       // one line for the user, in plain words
+    int HttpStatus = 0;        // the final status, when there was an answer
+    int CurlCode = 0;          // libcurl's code, when libcurl reported the failure
+    int RetryAfterSeconds = 0; // the server's Retry-After (429, 503), 0 without one
+    QString Text;              // one line for the user, in plain words
 
     bool IsError() const { return Kind != ETransferError::None; }
 };

@@ -20,7 +20,9 @@ using TestSupport::TProgramRun;
 // The service information of the demo site, as the update check stores it.
 QStringList ServiceInfo()
 {
-    return {QStringLiteral("--set"), QStringLiteral("URL.Update=") + DemoSite().BaseUrl() + QStringLiteral("/update")};
+    // Retries follow each other at once: no test waits real seconds.
+    return {QStringLiteral("--set"), QStringLiteral("URL.Update=") + DemoSite().BaseUrl() + QStringLiteral("/update"),
+            QStringLiteral("--set"), QStringLiteral("Net.RetryWait=0")};
 }
 
 using TestSupport::ProbeOf;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -20,7 +21,9 @@ using TestSupport::TProgramRun;
 
 TProgramRun RunCli(const QStringList& args)
 {
-    return TestSupport::RunProgram(QStringLiteral("varnelo-cli"), args);
+    // Retries follow each other at once: no test waits real seconds.
+    return TestSupport::RunProgram(QStringLiteral("varnelo-cli"),
+                                   QStringList{QStringLiteral("--set"), QStringLiteral("Net.RetryWait=0")} + args);
 }
 
 class CliDownloadTest : public ::testing::Test
@@ -180,6 +183,30 @@ TEST_F(CliDownloadTest, FailuresNameTheirReason)
         for (const QString& name : left)
             EXPECT_TRUE(name.startsWith(QStringLiteral(".f.bin.part"))) << row.Path << ": " << name.toStdString();
     }
+}
+
+// A run cut off at 60 per cent keeps what it had; the next run asks only for the rest and
+// leaves the same bytes. Within one run a passing failure is tried again, and said so.
+TEST_F(CliDownloadTest, NextRunGoesOnAndRetriesAreShown)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cut.bin"));
+    const QString task = Site.BaseUrl() + QStringLiteral("/bytes/500000=") + file;
+    Site.SetFault(QStringLiteral("/bytes/500000"), {EDemoFault::ResetAt, 300000, 1});
+    TProgramRun run =
+        RunCli({QStringLiteral("--set"), QStringLiteral("Net.RetryTries=1"), QStringLiteral("download"), task});
+    ASSERT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    run = RunCli({QStringLiteral("download"), task});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(ReadFile(file) == DemoBytes(0, 500000));
+    EXPECT_EQ(Site.RequestCount(QStringLiteral("/bytes/500000")), 2);
+
+    Site.SetFault(QStringLiteral("/bytes/600000"), {EDemoFault::Unavailable, 0, 1});
+    run =
+        RunCli({QStringLiteral("download"), Site.BaseUrl() + QStringLiteral("/bytes/600000=") + dir.filePath("b.bin")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("[0] retrying in 0 s (try 2 of 3): HTTP status 503")) << run.Err.toStdString();
 }
 
 // SIGINT or SIGTERM stops the transfers, and the list is still saved: the task that had

@@ -3,6 +3,7 @@
 #include "DemoVideo.h"
 #include "TestSupport.h"
 #include "download/HttpDownloadThread.h"
+#include "net/RetryPolicy.h"
 #include "video/YoutubeFLVGet.h"
 
 TDemoSite* DownloadTest::Site = nullptr;
@@ -27,6 +28,9 @@ void DownloadTest::SetUp()
     ASSERT_TRUE(Dir.isValid());
     Site->ClearFaults();
     Site->ResetCounters();
+    // Three tries, one right after the other: no test waits real seconds.
+    SetDefaultRetryPolicy({3, 0});
+    SetRetryWaitHook(nullptr);
     Md = std::make_unique<TMultiDownloader>();
     Md->OnStateChanged = [this](TDownloadList*, int index, EDownloadState state) {
         int busy = 0;

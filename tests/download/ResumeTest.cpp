@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "download/HttpDownloadThread.h"
 #include "net/ResumeState.h"
+#include "net/RetryPolicy.h"
 
 namespace
 {
@@ -50,6 +51,8 @@ TEST_F(ResumeTest, SecondStartAppendsOnlyWhatFits)
         {"resume state missing", EChange::StateMissing, EDemoFault::None, false},
         {"new address of another length", EChange::OtherLength, EDemoFault::None, false},
     };
+    // One try per start: the second start is what this test looks at.
+    SetDefaultRetryPolicy({1, 0});
     const qint64 base = 300000;
     const auto sizeOf = [&](int i) { return base + 1000 * i; };
     const auto pathOf = [](qint64 size) { return QStringLiteral("/bytes/%1").arg(size); };

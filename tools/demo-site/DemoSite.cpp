@@ -241,8 +241,11 @@ void TDemoSite::TakeFault(const httplib::Request& request)
         const QString path = QString::fromStdString(request.path);
         std::lock_guard guard(FLock);
         auto chosen = FFaults.end();
+        const auto matches = [&path](const QString& prefix) {
+            return prefix.endsWith(u'$') ? path == prefix.chopped(1) : path.startsWith(prefix);
+        };
         for (auto it = FFaults.begin(); it != FFaults.end(); ++it)
-            if (path.startsWith(it->first) && (chosen == FFaults.end() || it->first.size() > chosen->first.size()))
+            if (matches(it->first) && (chosen == FFaults.end() || it->first.size() > chosen->first.size()))
                 chosen = it;
         if (chosen != FFaults.end()) {
             found = chosen->second;

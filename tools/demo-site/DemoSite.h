@@ -146,8 +146,8 @@ public:
     static QString DefaultCacheDir(bool fullLength);
 
     // A fault for every request whose path starts with pathPrefix (the query's "fault"
-    // parameter wins over it), or for the first fault.Times of them. Kind None removes the
-    // entry.
+    // parameter wins over it), or for the first fault.Times of them; a prefix ending in "$"
+    // is one whole path. Kind None removes the entry.
     void SetFault(const QString& pathPrefix, TDemoFault fault);
     void ClearFaults();
     // The fault of a request, decided once when it arrives.

@@ -178,6 +178,10 @@ void TfrmMain::CreateDownloader()
     FDownloader->OnStateChanged = [this](TDownloadList*, int index, EDownloadState state) {
         TaskStateChanged(index, state);
     };
+    FDownloader->OnRetryEvent = [this](TDownloadList*, int index) {
+        if (FDownloadList)
+            FDownloadList->Model()->TaskChanged(index);
+    };
     FDownloader->OnProgress = [this](TDownloadList*, int index, qint64 totalSize, qint64) {
         if (totalSize > 0 && FDownloadList)
             FDownloadList->Model()->TaskChanged(index);
