@@ -1,5 +1,6 @@
 // Throughput of the download manager beside the curl program (five concurrent 50 MB
-// streams, then one 250 MB stream), same files, same server, same run; then the load time
+// streams, then one 250 MB stream, then that stream cut at half and resumed beside curl -C -),
+// same files, same server, same run; then the load time
 // and resident memory of a saved list of 1000 tasks. The demo site runs as its own process
 // so that only the client's work lands on each side's CPU figure.
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "BenchSupport.h"
 #include "download/MultiDownloader.h"
+#include "net/RetryPolicy.h"
 
 using namespace BenchSupport;
 
@@ -109,6 +111,77 @@ bool Shape(const char* title, const QString& base, const QString& folder, int co
     return true;
 }
 
+// Runs one download task to its end; true when it finished.
+bool RunTask(const QString& url, const QString& file)
+{
+    TMultiDownloader md;
+    md.Append(url, file, false, KDirect, QString());
+    TDownloadList* list = md.DownloadList();
+    md.Resume();
+    while (md.IsDownloading() || list->GetIdleIndex() >= 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return md.GetUnfinishedTasksCount() == 0;
+}
+
+// The cut run fails at half (one try), the next run asks for the rest; both are timed.
+TMeasure OursCutAndResumed(const QString& url, const QString& file, qint64 size)
+{
+    SetDefaultRetryPolicy({1, 0});
+    const double cpu = SelfCpu();
+    QElapsedTimer timer;
+    timer.start();
+    const bool cut = !RunTask(url + QStringLiteral("?fault=resetat:%1").arg(size / 2), file);
+    const bool resumed = RunTask(url, file);
+    TMeasure m;
+    m.Wall = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    m.Cpu = SelfCpu() - cpu;
+    m.Ok = cut && resumed && AllWhole({{url, file}}, size);
+    SetDefaultRetryPolicy({});
+    return m;
+}
+
+TMeasure CurlCutAndResumed(const QString& url, const QString& file, qint64 size)
+{
+    TMeasure m;
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t cut = StartCurl(url + QStringLiteral("?fault=resetat:%1").arg(size / 2), file);
+    const bool cutFailed = cut != 0 && !WaitCurl(cut, m.Cpu);
+    const pid_t rest = StartProgram({QStringLiteral("curl"), QStringLiteral("-s"), QStringLiteral("-C"),
+                                     QStringLiteral("-"), QStringLiteral("-o"), file, url});
+    const bool resumed = rest != 0 && WaitCurl(rest, m.Cpu);
+    m.Wall = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    m.Ok = cutFailed && resumed && AllWhole({{url, file}}, size);
+    return m;
+}
+
+bool CutAndResumed(const QString& base, const QString& folder, qint64 size, int rounds)
+{
+    const QString url = base + QStringLiteral("/bytes/%1").arg(size);
+    const std::vector<TStream> whole{{url, folder + QStringLiteral("/whole.bin")}};
+    const QString file = folder + QStringLiteral("/cut.bin");
+    TMeasure ours, oursCut, curl, curlCut;
+    for (int i = 0; i < rounds; ++i) {
+        Keep(curl, Curl(whole, size), i == 0);
+        Keep(curlCut, CurlCutAndResumed(url, file, size), i == 0);
+        Keep(ours, Ours(whole, size), i == 0);
+        Keep(oursCut, OursCutAndResumed(url, file, size), i == 0);
+    }
+    const double megabytes = static_cast<double>(size) / 1e6;
+    std::printf("one %lld MiB stream cut at half and resumed (best of %d rounds)\n", static_cast<long long>(size >> 20),
+                rounds);
+    std::printf("  %-22s %10s %10s %10s\n", "client", "MB/s", "CPU s", "wall s");
+    Row("ours, whole", ours, megabytes);
+    Row("ours, cut + resumed", oursCut, megabytes);
+    Row("curl, whole", curl, megabytes);
+    Row("curl, cut + -C -", curlCut, megabytes);
+    if (!ours.Ok || !oursCut.Ok || !curl.Ok || !curlCut.Ok)
+        return false;
+    std::printf("  resumed / whole: ours %.2f, curl %.2f; resumed ours / curl -C -: %.2f\n", oursCut.Wall / ours.Wall,
+                curlCut.Wall / curl.Wall, oursCut.Wall / curlCut.Wall);
+    return true;
+}
+
 long ResidentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -183,6 +256,7 @@ int main(int argc, char** argv)
     const qint64 mib = 1024 * 1024;
     bool ok = Shape("five concurrent 50 MiB streams", base, dir.path(), 5, 50 * mib, rounds);
     ok = Shape("one 250 MiB stream", base, dir.path(), 1, 250 * mib, rounds) && ok;
+    ok = CutAndResumed(base, dir.path(), 250 * mib, rounds) && ok;
     server.Stop();
     ok = LargeList(dir.path()) && ok;
     return ok ? 0 : 1;
