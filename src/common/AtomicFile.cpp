@@ -135,7 +135,9 @@ bool TAtomicFile::OpenPartial(const QString& target, const QString& partialPath,
         }
     }
     FKept = std::clamp<qint64>(keep, 0, now.st_size);
-    if (::ftruncate(FFd, FKept) != 0 || ::lseek(FFd, FKept, SEEK_SET) != FKept ||
+    // Truncating only when there is something to cut: ext4 flushes a file truncated to zero
+    // and rewritten when it is closed, which would stall every fresh download.
+    if ((now.st_size != FKept && ::ftruncate(FFd, FKept) != 0) || ::lseek(FFd, FKept, SEEK_SET) != FKept ||
         (FExists && ::fchmod(FFd, FOldMode) != 0)) {
         Failed(QStringLiteral("cannot write %1").arg(FWritePath));
         Discard();
