@@ -19,12 +19,25 @@ QString GetAppFileName()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
+QString DataFolderOfProgram(const QString& programFolder)
+{
+    // A build tree keeps the data beside the programs; an installed tree keeps it under
+    // share/, found relative to bin/ so that a tree unpacked anywhere works.
+    const QString folder = IncludeBackslash(GetLongPath(programFolder));
+    if (QFileInfo::exists(folder + QStringLiteral("const.dat")))
+        return folder;
+    const QString installed = IncludeBackslash(GetLongPath(folder + QStringLiteral(VARNELO_DATA_FROM_BIN)));
+    if (QFileInfo::exists(installed + QStringLiteral("const.dat")))
+        return installed;
+    return folder;
+}
+
 QString GetAppPath()
 {
     const QString overridden = qEnvironmentVariable("VARNELO_PROGRAM_DIR");
     if (!overridden.isEmpty())
         return IncludeBackslash(GetLongPath(overridden));
-    return IncludeBackslash(GetLongPath(QFileInfo(GetAppFileName()).absolutePath()));
+    return DataFolderOfProgram(QFileInfo(GetAppFileName()).absolutePath());
 }
 
 QString GetAppDir()

@@ -6,11 +6,17 @@
 
 // Full path of the running program.
 QString GetAppFileName();
-// The program folder, ending with "/". Overridden by VARNELO_PROGRAM_DIR (used by tests that
-// run a library without its program).
+// The folder of the installation data ("const.dat", "res/", "lang/", "skins/"), ending with
+// "/": the program's own folder in a build tree, "<prefix>/share/varnelo" beside an installed
+// "<prefix>/bin" (see DataFolderOfProgram). Overridden by VARNELO_PROGRAM_DIR (used by tests
+// that run a library without its program).
 QString GetAppPath();
 // GetAppPath without its trailing "/".
 QString GetAppDir();
+// The installation data folder of a program in programFolder: programFolder itself when it
+// holds "const.dat", else the installed data folder relative to it when that one holds it,
+// else programFolder. Ends with "/".
+QString DataFolderOfProgram(const QString& programFolder);
 // The system temporary folder, ending with "/".
 QString GetTempDir();
 

@@ -56,7 +56,9 @@ TKvSettings::TKvSettings(const QString& settingFile)
     // Only the constant layers are open yet.
     FConfigPathWord = GetSettingString(QStringLiteral("App.ConfigPath"));
     if (FConfigPathWord.isEmpty()) {
-        FConfigPathWord = GetAppFileName();
+        // Named after the installation data folder, not the program, so that varnelo and
+        // varnelo-cli of one installation still share their settings and list.
+        FConfigPathWord = GetAppDir();
         for (const QChar c : {u'/', u'\\', u':'})
             FConfigPathWord.replace(c, u'_');
     }

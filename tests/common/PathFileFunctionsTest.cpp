@@ -81,6 +81,34 @@ TEST(FileFunctions, WriteTextFileAndCreationTime)
     EXPECT_FALSE(CheckFileAccess(dir.path() + QStringLiteral("/missing")));
 }
 
+TEST(FileFunctions, TheDataFolderIsBesideABuiltProgramOrUnderShareOfAnInstalledOne)
+{
+    const struct
+    {
+        const char* Name;
+        QStringList Files; // made under a fresh root
+        const char* Program;
+        const char* Data;
+    } rows[] = {
+        {"build tree", {"build/bin/const.dat"}, "build/bin", "build/bin"},
+        {"installed tree", {"usr/share/varnelo/const.dat"}, "usr/bin", "usr/share/varnelo"},
+        {"data beside the program wins", {"usr/bin/const.dat", "usr/share/varnelo/const.dat"}, "usr/bin", "usr/bin"},
+        {"a share folder without const.dat", {"usr/share/varnelo/res/x"}, "usr/bin", "usr/bin"},
+        {"no data anywhere", {}, "opt/bin", "opt/bin"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QTemporaryDir root;
+        const QString base = QFileInfo(root.path()).canonicalFilePath() + u'/';
+        QDir().mkpath(base + QLatin1String(row.Program));
+        for (const QString& file : row.Files) {
+            QDir().mkpath(QFileInfo(base + file).path());
+            WriteTextFile(QStringLiteral("[setting]"), base + file);
+        }
+        EXPECT_EQ(DataFolderOfProgram(base + QLatin1String(row.Program)), base + QLatin1String(row.Data) + u'/');
+    }
+}
+
 TEST(SystemFunctions, FoldersFollowTheEnvironmentAndStoredValuesStayInTheirRoot)
 {
     const QString root = TestSupport::ResetDataFolders();

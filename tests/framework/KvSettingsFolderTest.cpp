@@ -84,11 +84,12 @@ TEST_F(TSettingsFolderTest, SwitchingTheFolderOpensThatFoldersFile)
     EXPECT_EQ(ReadAllUsersFlag(), false);
 }
 
-TEST_F(TSettingsFolderTest, WithoutConfigPathTheFolderIsNamedAfterTheProgramPath)
+// Named after the data folder, which varnelo and varnelo-cli of one installation share.
+TEST_F(TSettingsFolderTest, WithoutConfigPathTheFolderIsNamedAfterTheDataFolder)
 {
     WriteProgramFile(QStringLiteral("const.dat"), "[setting]\nApp.Name=x\n");
     TKvSettings settings;
-    QString word = GetAppFileName();
+    QString word = GetAppDir();
     word.replace(u'/', u'_');
     ASSERT_TRUE(word.startsWith(u'_'));
     EXPECT_EQ(settings.UserDataPathCurrentUser(), CurrentUserRoot() + u'/' + word + u'/');
