@@ -13,7 +13,7 @@ QString HelpText(const TCliCommand& command, const QCommandLineParser& parser)
     // The parser's own first line names the program file; ours names the command.
     QString options = parser.helpText();
     options.remove(0, options.indexOf(u'\n') + 1);
-    return QStringLiteral("usage: varnelo-cli %1\n%2").arg(command.Synopsis, options).trimmed();
+    return QStringLiteral("Usage: varnelo-cli %1\n%2").arg(command.Synopsis, options).trimmed();
 }
 } // namespace
 
@@ -42,7 +42,7 @@ bool TCliArgs::Number(const QString& option, int minimum, int& value) const
     return true;
 }
 
-int RunCliCommand(const TCliCommand& command, const QStringList& args)
+int RunCliCommand(const TCliCommand& command, const QStringList& args, const std::function<void()>& openSettings)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(command.Summary);
@@ -56,6 +56,8 @@ int RunCliCommand(const TCliCommand& command, const QStringList& args)
         CliPrint(HelpText(command, parser));
         return 0;
     }
+    if (openSettings)
+        openSettings();
     return command.Run(parsed);
 }
 

@@ -44,7 +44,8 @@ inline constexpr int KCliUsageExit = 2;
 
 // Parses the arguments after the command name with the command's own parser and runs it:
 // "-h"/"--help" prints the command's help and gives 0, a usage error gives KCliUsageExit.
-int RunCliCommand(const TCliCommand& command, const QStringList& args);
+// openSettings runs only when the command itself is about to run.
+int RunCliCommand(const TCliCommand& command, const QStringList& args, const std::function<void()>& openSettings);
 
 // Messages for the user: results go to stdout, progress and errors to stderr.
 void CliPrint(const QString& line);

@@ -6,6 +6,7 @@
 #include "common/NameValueList.h"
 #include "framework/KvSettings.h"
 #include "framework/KvTransferSettings.h"
+#include "framework/KvVersion.h"
 
 TCliCommand MakeCategoriesCommand();
 TCliCommand MakeConvertCommand();
@@ -30,12 +31,24 @@ std::vector<TCliCommand> AllCommands()
 
 void PrintUsage(const std::vector<TCliCommand>& commands)
 {
-    CliPrint(QStringLiteral("usage: varnelo-cli [--set Name=Value ...] COMMAND [ARGS]"));
+    CliPrint(QStringLiteral("Usage: varnelo-cli [--set Name=Value]... COMMAND [ARGS]"));
+    CliPrint(QStringLiteral("Varnelo from a terminal: search the video site, download songs and turn them into\n"
+                            "tagged MP3 files, with the desktop program's settings."));
     CliPrint(QString());
+    CliPrint(QStringLiteral("Commands:"));
     for (const TCliCommand& c : commands)
         CliPrint(QStringLiteral("  %1\n      %2").arg(c.Synopsis, c.Summary));
     CliPrint(QString());
-    CliPrint(QStringLiteral("varnelo-cli COMMAND --help shows the options of one command."));
+    CliPrint(QStringLiteral("Options:\n"
+                            "  --set Name=Value  use this value of a setting for this run (before COMMAND)\n"
+                            "  -h, --help        show this help and end\n"
+                            "      --version     show the version and end"));
+    CliPrint(QString());
+    CliPrint(QStringLiteral("varnelo-cli COMMAND --help shows the options of one command.\n"
+                            "Settings live in ~/.local/share/varnelo/ ($XDG_DATA_HOME/varnelo), or in\n"
+                            "/var/lib/varnelo/ when that folder could be written at the first start: the same\n"
+                            "folder as varnelo's. The exit code is 0 on success, 2 on a usage error, 130 or 143\n"
+                            "after Ctrl-C or SIGTERM, 1 on any other failure."));
 }
 } // namespace
 
@@ -56,19 +69,27 @@ int main(int argc, char** argv)
         overrides.Add(assignment);
         args.remove(0, 2);
     }
-    if (!overrides.IsEmpty())
-        SettingsStore().SetEngineLayers(&overrides, nullptr);
-    ApplyTransferSettings(SettingsStore());
 
+    // Help, the version and an unknown command are answered without opening the settings, so
+    // they make no data folder and count no run (help2man runs them at build time).
     const std::vector<TCliCommand> commands = AllCommands();
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
         PrintUsage(commands);
         return args.isEmpty() ? 2 : 0;
     }
+    if (args.first() == u"--version") {
+        CliPrint(ProgramVersionText(QStringLiteral("varnelo-cli")).trimmed());
+        return 0;
+    }
+    const auto openSettings = [&overrides] {
+        if (!overrides.IsEmpty())
+            SettingsStore().SetEngineLayers(&overrides, nullptr);
+        ApplyTransferSettings(SettingsStore());
+    };
     const QString name = args.takeFirst();
     for (const TCliCommand& c : commands)
         if (c.Name == name)
-            return RunCliCommand(c, args);
+            return RunCliCommand(c, args, openSettings);
     CliError(QStringLiteral("unknown command \"%1\" (try --help)").arg(name));
     return 2;
 }

@@ -1,13 +1,18 @@
 #include "framework/KvMain.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include "common/DebugLog.h"
 #include "common/SystemFunctions.h"
+#include "framework/KvInformationOptions.h"
 #include "framework/KvInstanceChannel.h"
 #include "framework/KvSettings.h"
 #include "framework/KvTransferSettings.h"
+#include "framework/KvVersion.h"
 
 namespace
 {
@@ -150,6 +155,14 @@ int RunApplication(int& argc, char** argv, const TKvRunHooks& hooks)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    const EKvInformationOption information = FindInformationOption(arguments);
+    if (information != EKvInformationOption::None) {
+        const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+        const QString text =
+            information == EKvInformationOption::Help ? ProgramHelpText(name) : ProgramVersionText(name);
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     const TKvSwitches switches = ParseSwitches(arguments);
 
     // Install and uninstall runs are the package's business: no setting is read, no folder made.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "DemoSearch.h"
 #include "DemoSiteFixture.h"
 #include "ProgramSandbox.h"
@@ -109,6 +111,34 @@ TEST(StartupTest, InstallAndUninstallSwitchesEndAtOnceAndTouchNoData)
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(run.AnyDataFolderExists());
     }
+}
+
+TEST(StartupTest, HelpAndVersionAnswerWithoutDisplayOrData)
+{
+    const struct
+    {
+        const char* Name;
+        QStringList Arguments;
+        const char* OutPattern;
+    } rows[] = {
+        {"help", {"--help"}, R"(^Usage: varnelo \[SWITCH\]\.\.\. \[FILE\]\n(.*\n)*  -h +start hidden)"},
+        {"help among switches", {"-s", "--help", "-d"}, "^Usage: varnelo "},
+        {"version", {"--version"}, R"(^varnelo \d+\.\d+\.\d+\n$)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TProgramSandbox run;
+        const TestSupport::TProgramRun result = run.Capture(row.Arguments);
+        EXPECT_EQ(result.ExitCode, 0) << result.Err.toStdString();
+        const QString out = QString::fromUtf8(result.Out);
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(row.OutPattern)).match(out).hasMatch()) << out.toStdString();
+        EXPECT_FALSE(run.AnyDataFolderExists());
+    }
+    // "-h" starts hidden: with "-a" and log-on start off, that start ends at once, silently.
+    TProgramSandbox hidden;
+    const TestSupport::TProgramRun result = hidden.Capture({QStringLiteral("-h"), QStringLiteral("-a")}, true);
+    EXPECT_EQ(result.ExitCode, 0) << result.Err.toStdString();
+    EXPECT_EQ(result.Out, QByteArray());
 }
 
 TEST(StartupTest, AutorunStartsOnlyWhenTheSettingAllowsIt)

@@ -2,7 +2,11 @@
 // work is done.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QRegularExpression>
+
 #include "ProgramRun.h"
+#include "TestSupport.h"
 
 namespace
 {
@@ -35,7 +39,7 @@ TEST(CliArguments, HelpPerCommandNamesItsOptions)
             const TProgramRun run = RunCli({QString::fromLatin1(row.Command), QString::fromLatin1(help)});
             EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
             const QString out = QString::fromUtf8(run.Out);
-            EXPECT_TRUE(out.startsWith(QStringLiteral("usage: varnelo-cli ") + QString::fromLatin1(row.Command) + u' '))
+            EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: varnelo-cli ") + QString::fromLatin1(row.Command) + u' '))
                 << out.toStdString();
             for (const QString& option : row.Options)
                 EXPECT_TRUE(out.contains(option)) << option.toStdString() << " in " << out.toStdString();
@@ -45,6 +49,36 @@ TEST(CliArguments, HelpPerCommandNamesItsOptions)
     const TProgramRun overview = RunCli({QStringLiteral("--help")});
     EXPECT_EQ(overview.ExitCode, 0);
     EXPECT_TRUE(overview.Out.contains("COMMAND --help")) << overview.Out.toStdString();
+}
+
+// Help, the version and an unknown command make no data folder and count no run: help2man
+// runs them while the package is built.
+TEST(CliArguments, HelpAndVersionOpenNoSettings)
+{
+    const struct
+    {
+        QStringList Args;
+        int ExitCode;
+        const char* OutPattern;
+    } rows[] = {
+        {{"--version"}, 0, R"(^varnelo-cli \d+\.\d+\.\d+\n$)"},
+        {{"--help"}, 0, R"(^Usage: varnelo-cli (.*\n)*Commands:\n(.*\n)*      --version  )"},
+        {{"--set", "A=B", "get", "--help"}, 0, "^Usage: varnelo-cli get "},
+        {{"get", "--bogus"}, 2, "^$"},
+        {{"frobnicate"}, 2, "^$"},
+    };
+    for (const auto& row : rows) {
+        const QString name = row.Args.join(u' ');
+        SCOPED_TRACE(name.toStdString());
+        const QString root = TestSupport::ResetDataFolders();
+        const TProgramRun run = RunCli(row.Args);
+        EXPECT_EQ(run.ExitCode, row.ExitCode) << run.Err.toStdString();
+        const QString out = QString::fromUtf8(run.Out);
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(row.OutPattern)).match(out).hasMatch()) << out.toStdString();
+        for (const char* folder : {"home/.local/share", "machine/var-lib"})
+            EXPECT_EQ(QDir(root + u'/' + QLatin1String(folder)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                      QStringList());
+    }
 }
 
 // Each refusal exits 2 and names what was wrong.
@@ -72,7 +106,7 @@ TEST(CliArguments, UsageErrorsNameTheProblem)
         {"length negative", {"convert", "in", "out.mp3", "--length", "-3"}, "length"},
         {"two URLs", {"fetch", "http://h/a", "http://h/b"}, "only one URL"},
         {"show with a title", {"tag", "--show", "f.mp3", "--title", "T"}, "--show"},
-        {"no command", {}, "usage"},
+        {"no command", {}, "Usage"},
         {"unknown command", {"frobnicate"}, "frobnicate"},
         {"bad --set", {"--set", "NoEquals", "search", "x"}, "NoEquals"},
     };

@@ -82,6 +82,11 @@ bool TProgramSandbox::Run(const QStringList& arguments, int& exitCode, bool with
     return run.ExitCode != -1;
 }
 
+TestSupport::TProgramRun TProgramSandbox::Capture(const QStringList& arguments, bool withDisplay) const
+{
+    return TestSupport::RunProgram(QStringLiteral("varnelo"), arguments, {Environment(withDisplay), false});
+}
+
 std::optional<int> TProgramSandbox::Ask(const QString& request) const
 {
     const QString name = InstanceChannelName(KMainFormClass, FGuid);

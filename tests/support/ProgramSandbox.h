@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "ProgramRun.h"
+
 // A sandbox for starting the real program as a new user would: a fresh home, data and
 // runtime folders, and a program folder of its own whose "const.dat" gives a GUID unique to
 // this sandbox (so parallel tests never meet) and the configuration word "vtest".
@@ -22,6 +24,8 @@ public:
     // Runs the program to its end (its stderr goes to the test's); false when it did not
     // end normally by itself.
     bool Run(const QStringList& arguments, int& exitCode, bool withDisplay = true);
+    // Runs the program to its end and keeps what it printed.
+    TestSupport::TProgramRun Capture(const QStringList& arguments, bool withDisplay = false) const;
     // The running copy answers "Kv IfBusy" with 0 (its main form is up).
     bool WaitUntilReady();
     // Asks the running copy over the instance channel.
