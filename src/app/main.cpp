@@ -1,3 +1,5 @@
+#include <QGuiApplication>
+
 #include "ui/framework/KvMainGui.h"
 #include "ui/main/uMain.h"
 #include "ui/player/PlayerScheme.h"
@@ -17,6 +19,8 @@ int main(int argc, char** argv)
     // Before the application object exists, as the browser engine requires.
     RegisterXmdScheme();
     RegisterPlayerScheme();
+    // The desktop finds the window's menu entry and icon by this name (the Wayland app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral(VARNELO_APP_ID));
     TKvGuiStart start;
     start.CreateMainForm = [] { return new TfrmMain; };
     return RunGuiApplication(argc, argv, start);
