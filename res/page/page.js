@@ -27,7 +27,7 @@ document.addEventListener("DOMContentLoaded", function () {
   document.querySelectorAll(".pop[data-pop]").forEach(function (pop) {
     var value = Math.max(0, Math.min(100, parseInt(pop.getAttribute("data-pop"), 10) || 0));
     pop.firstElementChild.style.width = value + "%";
-    pop.title = "Popularity " + value + "%";
+    pop.title = pop.getAttribute("data-pop-label") + " " + value + "%";
   });
   // A pager of one page says nothing.
   var pager = document.querySelector(".pager");

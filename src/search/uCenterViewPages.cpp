@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "common/FileFunctions.h"
@@ -61,6 +63,16 @@ QString PageAppPath()
 QString TemplateFilePath(const QString& relative)
 {
     return GetAppPath() + SlashToBackslash(relative);
+}
+
+QString LocalizedTemplatePath(const QString& packValue, const QString& builtInValue)
+{
+    const QString relative = QDir::cleanPath(SlashToBackslash(packValue));
+    const bool inside = !relative.isEmpty() && QDir::isRelativePath(relative) && relative != u".." &&
+                        !relative.startsWith(QLatin1String("../"));
+    if (inside && QFileInfo(TemplateFilePath(relative)).isFile())
+        return TemplateFilePath(relative);
+    return TemplateFilePath(builtInValue);
 }
 
 QString HtmlEscape(const QString& text)

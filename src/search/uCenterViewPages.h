@@ -29,6 +29,10 @@ struct TKeywordPageInfo
 QString PageAppPath();
 // A template named by a program-relative path such as "res\result_en.html".
 QString TemplateFilePath(const QString& relative);
+// The template the current language pack names (Tpl.ResultFile and the like), or the
+// built-in English pack's when the pack names none, names a missing file or one outside
+// the data folder: a pack comes from outside, and a translated template is optional.
+QString LocalizedTemplatePath(const QString& packValue, const QString& builtInValue);
 
 // A count from the service information or a scraped list ("categories_count",
 // "KEYWORD_COUNT") from 0 to 10 000: a larger one is taken as 10 000, so a broken value

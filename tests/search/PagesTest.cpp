@@ -207,29 +207,58 @@ TEST(Pages, MissingTemplateStopsTheBuild)
     EXPECT_TRUE(keyword.Error.contains(QStringLiteral("none.html"))) << keyword.Error.toStdString();
 }
 
+// Every language's templates, not only the English ones.
 TEST(Pages, InstalledTemplatesCarryTheProgramsLinks)
 {
-    TNameValueList result = ListOf(
-        {"SearchKey=piano", "ID0=a1", "TITLE0=Song A", "DURATION0=3:45", "POPULARITY0=40", "PAGE0=1", "PAGE1=2"});
-    const TPageBuild resultPage = MakeResultHtml(result, 1, TemplateFilePath(QStringLiteral("res\\result_en.html")));
-    ASSERT_TRUE(resultPage.Ok) << resultPage.Error.toStdString();
-    for (const char* expected : {"xmd:ACTION=Play&amp;ID=a1&amp;PID=0&amp;TITLE=Song+A&amp;LONG=225",
-                                 "xmd:ACTION=Download&amp;ID=a1&amp;PID=0&amp;TITLE=Song+A&amp;LONG=225",
-                                 "xmd:ACTION=FlipPage&amp;PAGE=2", "id=\"entry0\"", "downloadtab_white", ">piano<"})
-        EXPECT_TRUE(resultPage.Html.contains(QString::fromUtf8(expected))) << expected;
+    for (const QString code : {"en", "de", "fr", "es"}) {
+        SCOPED_TRACE(code.toStdString());
+        const auto page = [&](const char* name) {
+            return TemplateFilePath(QStringLiteral("res\\%1_%2.html").arg(QLatin1String(name), code));
+        };
+        TNameValueList result = ListOf(
+            {"SearchKey=piano", "ID0=a1", "TITLE0=Song A", "DURATION0=3:45", "POPULARITY0=40", "PAGE0=1", "PAGE1=2"});
+        const TPageBuild resultPage = MakeResultHtml(result, 1, page("result"));
+        ASSERT_TRUE(resultPage.Ok) << resultPage.Error.toStdString();
+        for (const char* expected :
+             {"xmd:ACTION=Play&amp;ID=a1&amp;PID=0&amp;TITLE=Song+A&amp;LONG=225",
+              "xmd:ACTION=Download&amp;ID=a1&amp;PID=0&amp;TITLE=Song+A&amp;LONG=225", "xmd:ACTION=FlipPage&amp;PAGE=2",
+              "id=\"entry0\"", "downloadtab_white", ">piano<", "data-pop=\"40\" data-pop-label=\""})
+            EXPECT_TRUE(resultPage.Html.contains(QString::fromUtf8(expected))) << expected;
 
-    TNameValueList categories = ListOf({"categories_count=2", "0_name=Pop", "1_name=More/Other", "1_url=x"});
-    const TPageBuild categoryPage =
-        MakeCategoryHtml(categories, TemplateFilePath(QStringLiteral("res\\categories_en.html")));
-    ASSERT_TRUE(categoryPage.Ok) << categoryPage.Error.toStdString();
-    EXPECT_TRUE(categoryPage.Html.contains(QStringLiteral("xmd:ACTION=Categories&amp;CATEGORYID=1\"")));
+        TNameValueList categories = ListOf({"categories_count=2", "0_name=Pop", "1_name=More/Other", "1_url=x"});
+        const TPageBuild categoryPage = MakeCategoryHtml(categories, page("categories"));
+        ASSERT_TRUE(categoryPage.Ok) << categoryPage.Error.toStdString();
+        EXPECT_TRUE(categoryPage.Html.contains(QStringLiteral("xmd:ACTION=Categories&amp;CATEGORYID=1\"")));
 
-    categories.Add(QStringLiteral("KEYWORD_0=Artist - Song"));
-    categories.Add(QStringLiteral("KEYWORD_COUNT=1"));
-    const TPageBuild keywordPage = MakeKeywordListHtml(categories, TKeywordPageInfo{0, 1, 2, QStringLiteral(" chart")},
-                                                       TemplateFilePath(QStringLiteral("res\\keywordlist_en.html")));
-    ASSERT_TRUE(keywordPage.Ok) << keywordPage.Error.toStdString();
-    for (const char* expected : {"xmd:ACTION=Search&amp;KEYWORD=Artist+-+Song", "Pop chart",
-                                 "xmd:ACTION=Categories&CATEGORYID=0&CATEGORYPAGE=2", "xmd:ACTION=Category"})
-        EXPECT_TRUE(keywordPage.Html.contains(QString::fromUtf8(expected))) << expected;
+        categories.Add(QStringLiteral("KEYWORD_0=Artist - Song"));
+        categories.Add(QStringLiteral("KEYWORD_COUNT=1"));
+        const TPageBuild keywordPage =
+            MakeKeywordListHtml(categories, TKeywordPageInfo{0, 1, 2, QStringLiteral(" chart")}, page("keywordlist"));
+        ASSERT_TRUE(keywordPage.Ok) << keywordPage.Error.toStdString();
+        for (const char* expected : {"xmd:ACTION=Search&amp;KEYWORD=Artist+-+Song", "Pop chart",
+                                     "xmd:ACTION=Categories&CATEGORYID=0&CATEGORYPAGE=2", "xmd:ACTION=Category"})
+            EXPECT_TRUE(keywordPage.Html.contains(QString::fromUtf8(expected))) << expected;
+    }
+}
+
+// A language pack comes from outside: its template is taken only when it lies in the data
+// folder; otherwise the built-in English pack's.
+TEST(Pages, ALanguagesTemplateIsTakenOnlyFromTheDataFolder)
+{
+    const QString english = QStringLiteral("res/result_en.html");
+    const struct
+    {
+        const char* PackValue;
+        const char* Chosen;
+    } rows[] = {
+        {"res/result_de.html", "res/result_de.html"},        {"res\\result_fr.html", "res/result_fr.html"},
+        {"res/./result_es.html", "res/result_es.html"},      {"", "res/result_en.html"},
+        {"res/result_xx.html", "res/result_en.html"},        {"res", "res/result_en.html"},
+        {"../bin/res/result_de.html", "res/result_en.html"}, {"/etc/passwd", "res/result_en.html"},
+        {"res/../../etc/passwd", "res/result_en.html"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LocalizedTemplatePath(QString::fromUtf8(row.PackValue), english),
+                  TemplateFilePath(QString::fromUtf8(row.Chosen)))
+            << row.PackValue;
 }

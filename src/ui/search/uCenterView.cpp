@@ -28,6 +28,18 @@ QString AppString(const char* key)
     return engine ? engine->GetAppString(QString::fromLatin1(key)) : QString();
 }
 
+// A page template in the current language, or the built-in English pack's.
+QString TemplateFile(const char* key)
+{
+    TKvEngine* engine = TKvEngine::AppEngine();
+    if (!engine || !engine->LanguageData())
+        return QString();
+    const QString name = QString::fromLatin1(key);
+    QString builtIn;
+    engine->LanguageData()->DefaultPack().GetProp(QStringLiteral("AppRes"), QString(), name, builtIn);
+    return LocalizedTemplatePath(engine->GetAppString(name), builtIn);
+}
+
 void ShowAppMessage(const TKvMessage& message)
 {
     if (TKvEngine* engine = TKvEngine::AppEngine())
@@ -108,7 +120,7 @@ void TfrmCenterView::SetActivePage(QWidget* page)
 
 QString TfrmCenterView::LoadingAnimationURL() const
 {
-    return QUrl::fromLocalFile(GetAppPath() + QStringLiteral("res/loading.html")).toString();
+    return QUrl::fromLocalFile(TemplateFile("Tpl.LoadingFile")).toString();
 }
 
 void TfrmCenterView::LoadHtml(QWebEngineView* browser, const QString& html)
@@ -184,7 +196,7 @@ void TfrmCenterView::ShowHotSongs()
 void TfrmCenterView::ShowCategory()
 {
     LoadCategoryList(FCategoryResult);
-    const TPageBuild build = MakeCategoryHtml(FCategoryResult, TemplateFilePath(AppString("Tpl.CategoryFile")));
+    const TPageBuild build = MakeCategoryHtml(FCategoryResult, TemplateFile("Tpl.CategoryFile"));
     if (build.Ok)
         LoadHtml(FCategory, build.Html);
     else
@@ -280,8 +292,7 @@ void TfrmCenterView::sdYoutubeDoneString(const QString& page)
         return;
     QString error;
     ScrapeResultPage(page, TResultPatterns::FromSettings(), FSearchResult, error);
-    const TPageBuild build =
-        MakeResultHtml(FSearchResult, FCurrentInfo.Page, TemplateFilePath(AppString("Tpl.ResultFile")));
+    const TPageBuild build = MakeResultHtml(FSearchResult, FCurrentInfo.Page, TemplateFile("Tpl.ResultFile"));
     if (build.Ok)
         LoadHtml(FMain, build.Html);
     if (!build.Ok)
@@ -294,9 +305,8 @@ void TfrmCenterView::sdYouTubeCategoryDoneString(const QString& page)
 {
     QString error;
     ScrapeKeywordPage(page, TKeywordPatterns::FromSettings(), FCategoryResult, error);
-    const TPageBuild build =
-        MakeKeywordListHtml(FCategoryResult, KeywordPageInfoFromSettings(FCategoryID, FCategoryPage),
-                            TemplateFilePath(AppString("Tpl.KeywordListFile")));
+    const TPageBuild build = MakeKeywordListHtml(
+        FCategoryResult, KeywordPageInfoFromSettings(FCategoryID, FCategoryPage), TemplateFile("Tpl.KeywordListFile"));
     if (build.Ok)
         LoadHtml(FCategory, build.Html);
     if (!build.Ok)
