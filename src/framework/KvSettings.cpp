@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"
@@ -24,6 +25,8 @@ const QString KShowAgain = QStringLiteral("ShowAgain");
 const QString KShowAgainResult = QStringLiteral("ShowAgainModuleResult");
 const QString KFlag = QStringLiteral("Flag");
 const QString KAllUsers = QStringLiteral("AllUsers");
+// How long a write waits for the other program's write to end.
+constexpr int KLockWaitMs = 5000;
 
 bool ListHas(const TNameValueList* list, const QString& name)
 {
@@ -143,6 +146,7 @@ bool TKvSettings::GetSettingExists(const QString& name) const
 void TKvSettings::SetSettingstring(const QString& name, const QString& value)
 {
     FSettingIni.WriteString(KSetting, name, value);
+    FChanges.Written(KSetting, name);
     WriteSettingFile();
 }
 
@@ -174,6 +178,7 @@ bool TKvSettings::GetMessageShowAgainFlag(int number) const
 void TKvSettings::SetMessageShowAgainFlag(int number, bool value)
 {
     FSettingIni.WriteBool(KShowAgain, QString::number(number), value);
+    FChanges.Written(KShowAgain, QString::number(number));
     WriteSettingFile();
 }
 
@@ -185,6 +190,7 @@ int TKvSettings::GetMessageShowAgainResult(int number) const
 void TKvSettings::SetMessageShowAgainResult(int number, int value)
 {
     FSettingIni.WriteInteger(KShowAgainResult, QString::number(number), value);
+    FChanges.Written(KShowAgainResult, QString::number(number));
     WriteSettingFile();
 }
 
@@ -192,6 +198,8 @@ void TKvSettings::ClearShowAgainFlag()
 {
     FSettingIni.EraseSection(KShowAgain);
     FSettingIni.EraseSection(KShowAgainResult);
+    FChanges.Erased(KShowAgain);
+    FChanges.Erased(KShowAgainResult);
     WriteSettingFile();
 }
 
@@ -229,6 +237,7 @@ void TKvSettings::SetAllUser(bool value)
     FAllUser = value;
     FUserDataPath = PrepareFolder(value ? FUserDataPathAllUsers : FUserDataPathCurrentUser);
     FSettingIni.Clear();
+    FChanges.Clear();
     const QString fileName = FUserDataPath + FSettingFilename;
     if (!QFileInfo::exists(fileName))
         WriteTextFile(QStringLiteral(" "), fileName);
@@ -243,9 +252,22 @@ void TKvSettings::EndUpdate()
 
 void TKvSettings::UpdateSettingINI()
 {
+    // varnelo and varnelo-cli share the file: this store's changes go over the file as it is
+    // now, so what the other program wrote meanwhile stays. The lock keeps the two from
+    // reading and renaming at the same moment; a stale one of a crashed process is taken over.
+    const QString fileName = FSettingIni.FileName();
+    QLockFile lock(fileName + QStringLiteral(".lock"));
+    if (!lock.tryLock(KLockWaitMs))
+        DebugLog::LogTag(QStringLiteral("KvSettings"), QStringLiteral("Writing without the lock: ") + fileName);
+    TMemIniFile current(fileName);
+    FChanges.LayOver(FSettingIni, current);
     // Written to a temporary file and renamed over the old one: a crash never leaves it cut short.
-    if (!FSettingIni.UpdateFile())
-        DebugLog::LogTag(QStringLiteral("KvSettings"), QStringLiteral("Cannot write ") + FSettingIni.FileName());
+    if (!current.UpdateFile()) {
+        DebugLog::LogTag(QStringLiteral("KvSettings"), QStringLiteral("Cannot write ") + fileName);
+        return;
+    }
+    FSettingIni = current;
+    FChanges.Clear();
 }
 
 void TKvSettings::WriteSettingFile()

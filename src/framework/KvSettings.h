@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include "common/MemIniFile.h"
+#include "framework/KvSettingChanges.h"
 
 class TNameValueList;
 
@@ -12,7 +13,8 @@ class TNameValueList;
 //   1. the engine's forced values (SetEngineLayers), 2. the user's "setting.dat",
 //   3. "oem.const.dat", 4. "const.dat" (both in the program folder), 5. the engine's defaults.
 // The first layer that has the name gives the value, even an empty one. Only the user's file
-// is ever written; every write replaces the whole file atomically unless held by BeginUpdate.
+// is ever written; every write replaces the whole file atomically unless held by BeginUpdate,
+// keeping what another program (varnelo-cli beside varnelo) wrote to it meanwhile.
 //
 // The user's file lives in the current user's data folder or in the folder shared by all
 // users; which one is remembered in "UserFlag.ini" of the current user's folder.
@@ -89,6 +91,7 @@ private:
     TMemIniFile FConstValueIni;
     TMemIniFile FOemValueIni;
     TMemIniFile FSettingIni;
+    TKvSettingChanges FChanges;
     QString FConstDataPath;
     QString FUserDataPath;
     QString FUserDataPathCurrentUser;

@@ -1,5 +1,6 @@
 #include "framework/KvSettings.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -193,6 +194,62 @@ TEST_F(TSettingsTest, NoCacheSeesAnotherWriterButKeepsHeldWrites)
     EXPECT_TRUE(AllUsersSettings().contains("Color=red")) << "held until EndUpdate";
     settings.EndUpdate();
     EXPECT_TRUE(AllUsersSettings().contains("Color=blue"));
+}
+
+// varnelo and varnelo-cli open the same file, each holding it in memory: a write keeps
+// what the other wrote since, and the later writer of one name wins.
+TEST_F(TSettingsTest, TwoStoresOnOneFileKeepEachOthersWrites)
+{
+    const struct
+    {
+        const char* Name;
+        std::function<void(TKvSettings& program, TKvSettings& cli)> Steps;
+        std::vector<std::pair<const char*, const char*>> Expected; // setting, value; "" = absent
+    } rows[] = {
+        {"different names",
+         [](TKvSettings& program, TKvSettings& cli) {
+             cli.SetSettingstring(QStringLiteral("DownloadURL"), QStringLiteral("http://site/watch?v="));
+             program.SetSettingInteger(QStringLiteral("Settings.MaxTasks"), 5);
+         },
+         {{"DownloadURL", "http://site/watch?v="}, {"Settings.MaxTasks", "5"}}},
+        {"the same name: the later write wins",
+         [](TKvSettings& program, TKvSettings& cli) {
+             cli.SetSettingstring(QStringLiteral("language"), QStringLiteral("English"));
+             program.SetSettingstring(QStringLiteral("Language"), QStringLiteral("Deutsch"));
+         },
+         {{"Language", "Deutsch"}}},
+        {"held writes land together with the other's",
+         [](TKvSettings& program, TKvSettings& cli) {
+             program.BeginUpdate();
+             program.SetSettingstring(QStringLiteral("A"), QStringLiteral("1"));
+             cli.SetSettingstring(QStringLiteral("B"), QStringLiteral("2"));
+             program.SetSettingstring(QStringLiteral("C"), QStringLiteral("3"));
+             program.EndUpdate();
+         },
+         {{"A", "1"}, {"B", "2"}, {"C", "3"}}},
+        {"cleared answers go, the other's settings stay",
+         [](TKvSettings& program, TKvSettings& cli) {
+             program.SetMessageShowAgainFlag(24, false);
+             cli.SetSettingstring(QStringLiteral("B"), QStringLiteral("2"));
+             cli.ClearShowAgainFlag();
+             program.SetSettingstring(QStringLiteral("A"), QStringLiteral("1"));
+         },
+         {{"A", "1"}, {"B", "2"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        SetUp();
+        TKvSettings program;
+        TKvSettings cli;
+        row.Steps(program, cli);
+        TKvSettings fresh;
+        for (const auto& [name, value] : row.Expected)
+            EXPECT_EQ(fresh.GetSettingString(QLatin1String(name)), QString::fromLatin1(value)) << name;
+        EXPECT_TRUE(fresh.GetMessageShowAgainFlag(24)) << "no answer is remembered";
+        // The program wrote last: it sees the other's writes too.
+        for (const auto& [name, value] : row.Expected)
+            EXPECT_EQ(program.GetSettingString(QLatin1String(name)), QString::fromLatin1(value)) << name;
+    }
 }
 
 TEST_F(TSettingsTest, ShowAgainMemoryDefaultsPersistsAndClears)
