@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QTemporaryDir>
 
 #include "app/uCommonFunc.h"
 #include "app/uPrepareDownloadRules.h"
@@ -106,7 +107,14 @@ int RunGet(const TCliArgs& args)
         }
     });
     conversion.RemoveTemporaryFiles = true;
-    const QString tempDir = GetDownloadTempDir(SettingsStore());
+    // varnelo empties the shared temporary folder when it ends; this run's files lie in a
+    // folder of their own inside it, which that leaves alone, removed when the run ends.
+    const QTemporaryDir runFolder(GetDownloadTempDir(SettingsStore()) + QStringLiteral("varnelo-cli-XXXXXX"));
+    if (!runFolder.isValid()) {
+        CliError(QStringLiteral("get: cannot create a temporary folder: ") + runFolder.errorString());
+        return 1;
+    }
+    const QString tempDir = runFolder.path() + u'/';
     int refused = 0;
     for (const QString& argument : args.Positional()) {
         TUrlInfo info;

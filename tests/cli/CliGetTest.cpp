@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "DemoSiteFixture.h"
 #include "Mp3ReadBack.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
+#include "app/uCommonFunc.h"
+#include "framework/KvSettings.h"
 
 namespace
 {
@@ -79,6 +83,49 @@ TEST(CliGet, VideosBecomeTaggedMp3FilesTwoAtATimeAndAFailureIsNamed)
         EXPECT_NEAR(probe[QStringLiteral("duration")].toDouble(), DemoSite().MediaDuration(song), 0.2);
         EXPECT_EQ(TagsOf(mp3), QStringLiteral("3|%1|%2|Demo").arg(song.Title, c.OwnArtist ? song.Artist : various));
     }
+    TKvSettings settings;
+    EXPECT_EQ(QDir(DownloadTempDirOf(settings)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList())
+        << "the run leaves nothing in the temporary folder";
+}
+
+// The temporary files of tasks under way, anywhere below folder.
+QStringList TemporaryTaskFiles(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (IsTemporaryTaskFile(it.fileName()))
+            files.append(file);
+    }
+    return files;
+}
+
+// varnelo empties the temporary folder it shares with varnelo-cli when it ends: the files of
+// a download that varnelo-cli get has under way meanwhile stay.
+TEST(CliGet, TheProgramEmptyingTheTemporaryFolderLeavesARunningDownloadAlone)
+{
+    TestSupport::ResetDataFolders();
+    ASSERT_EQ(
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
+    // Half of each medium at once, then a byte at a time: the download stays under way.
+    DemoSite().SetFault(QStringLiteral("/media/"), {EDemoFault::Trickle, 200});
+    QTemporaryDir out;
+    QProcess get;
+    get.start(TestSupport::ProgramDir() + QStringLiteral("/varnelo-cli"),
+              {QStringLiteral("get"), DemoSite().Songs().at(1).Id, QStringLiteral("--dir"), out.path()});
+    ASSERT_TRUE(get.waitForStarted());
+    TKvSettings settings;
+    const QString temporary = DownloadTempDirOf(settings);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return !TemporaryTaskFiles(temporary).isEmpty(); }, 60000));
+    const QStringList underWay = TemporaryTaskFiles(temporary);
+    ClearTemporaryDir(settings);
+    for (const QString& file : underWay)
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    get.kill();
+    get.waitForFinished();
+    DemoSite().ClearFaults();
 }
 
 TEST(CliGet, WithoutServiceInformationItSaysWhatToDo)
