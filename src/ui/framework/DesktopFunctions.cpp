@@ -16,7 +16,7 @@ bool OpenURLInBrowser(QWidget* /*owner*/, const QString& url)
 
 bool ShellOpenAppFile(QWidget* /*owner*/, const QString& fileName, const QString& /*parameters*/)
 {
-    const QString path = GetPathRelativeToFile(GetAppFileName(), fileName);
+    const QString path = CombinePath(GetAppPath(), fileName);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

@@ -8,7 +8,7 @@ class QWidget;
 
 // Opens the address in the user's web browser; false when nothing accepted it.
 bool OpenURLInBrowser(QWidget* owner, const QString& url);
-// Opens a file (relative paths are taken from the program folder) with its associated
+// Opens a file (relative paths are taken from the data folder, GetAppPath) with its associated
 // program. The parameters are not passed on: desktop file associations take none.
 bool ShellOpenAppFile(QWidget* owner, const QString& fileName, const QString& parameters);
 // The folder picker; empty when the user cancels.
