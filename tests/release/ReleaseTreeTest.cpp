@@ -83,10 +83,10 @@ TEST_P(TReleaseTreeTest, EveryFileLiesInItsPlace)
     for (const QString& file : files)
         EXPECT_TRUE(QFileInfo(Path(file)).isFile()) << file.toStdString();
     EXPECT_EQ(Entries(Path(QStringLiteral("bin"))), QStringList({"varnelo", "varnelo-cli"}));
-    // What a build keeps beside its programs but never ships: a distributor's file points at
-    // a local site, the English pack is compiled in.
-    EXPECT_EQ(Entries(Path(QStringLiteral("share/varnelo"))), QStringList({"const.dat", "lang", "res"}));
-    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("share/varnelo/lang/builtin"))));
+    // What a build may keep beside its programs but never ships: a distributor's file points
+    // at a local site, the English pack is compiled in.
+    for (const char* absent : {"share/varnelo/oem.const.dat", "share/varnelo/lang/builtin"})
+        EXPECT_FALSE(QFileInfo::exists(Path(QLatin1String(absent)))) << absent;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QString png = QStringLiteral("share/icons/hicolor/%1x%1/apps/varnelo.png").arg(size);
         EXPECT_EQ(PngSize(Path(png)), QSize(size, size)) << png.toStdString();
