@@ -50,7 +50,7 @@ std::vector<TEntry> EnglishEntries()
 // items (a combo box's items are chosen by position) and whether it has a shortcut letter.
 QString Shape(const QString& value)
 {
-    static const QRegularExpression placeholders(QStringLiteral("\\{[^}]*\\}|%d"));
+    static const QRegularExpression placeholders(QStringLiteral("\\{[^}]*\\}|%d|%\\d"));
     QStringList kept;
     for (const QRegularExpressionMatch& m : placeholders.globalMatch(value))
         kept.append(m.captured());
