@@ -222,8 +222,9 @@ TEST_F(FrameworkForms, TheAboutBoxNamesTheTranslatorAndItsLinks)
         EXPECT_EQ(ui.btnEULA->isVisibleTo(&about), links);
         EXPECT_EQ(ui.btnPrivaryPolicy->isVisibleTo(&about), links);
         EXPECT_TRUE(TfrmKvAboutForm::LinkURL(ui.lblSupport).contains(QLatin1String("ACTION=support")));
-        if (links)
+        if (links) {
             EXPECT_TRUE(TfrmKvAboutForm::LinkURL(ui.btnEULA).contains(QLatin1String("ACTION=eula")));
+        }
         about.show();
         QTest::keyClick(&about, Qt::Key_Escape);
         EXPECT_FALSE(about.isVisible());
