@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -224,6 +225,18 @@ int main(int argc, char** argv)
             ok = GrabScreen(window, folder, QStringLiteral("skin-%1.png").arg(skin.toLower())) && ok;
         }
         window.Engine()->SetSkin(QStringLiteral("Default"));
+        // The main window in each language pack, on the categories page.
+        window.ShowDownloadList(false);
+        for (const QString& language : window.Engine()->LanguageList()) {
+            window.Engine()->SetLanguage(language);
+            window.CenterView()->ShowCategory();
+            Settle(2500);
+            const QString name = QString::fromLatin1(language.normalized(QString::NormalizationForm_KD).toLatin1())
+                                     .remove(QRegularExpression(QStringLiteral("[^A-Za-z]")))
+                                     .toLower();
+            ok = GrabScreen(window, folder, QStringLiteral("language-%1.png").arg(name)) && ok;
+        }
+        window.Engine()->SetLanguage(QStringLiteral("English"));
     }
     ReleaseSettingsStore();
     site.Stop();
