@@ -16,8 +16,6 @@ bool Fail(QString* error, const QString& text)
         *error = text;
     return false;
 }
-} // namespace
-
 bool IsSkinEntryName(const QString& name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+(/[A-Za-z0-9._-]+)*$"));
@@ -28,6 +26,7 @@ bool IsSkinEntryName(const QString& name)
             return false;
     return true;
 }
+} // namespace
 
 std::optional<TSkinContent> ReadSkinFile(const QByteArray& bytes, QString* error)
 {

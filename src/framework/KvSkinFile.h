@@ -14,7 +14,8 @@
 //
 // "style.qss" styles the controls; "frames.qss" (optional) dresses the windows and panels
 // themselves. Names are plain relative paths; a style sheet reaches a picture as
-// "@skin/NAME", which becomes the folder the pictures were unpacked into.
+// "@skin/NAME", which becomes the folder the pictures were unpacked into. An entry's name is a
+// relative path of letters, digits, ".", "-", "_" and "/" without an empty, "." or ".." part.
 struct TSkinContent
 {
     QString ControlStyle;                    // style.qss
@@ -26,6 +27,3 @@ struct TSkinContent
 std::optional<TSkinContent> ReadSkinFile(const QByteArray& bytes, QString* error = nullptr);
 // The bytes of a skin file holding entries ("style.qss" among them).
 QByteArray WriteSkinFile(const QList<QPair<QString, QByteArray>>& entries);
-// Whether a name may be an entry: a relative path of letters, digits, ".", "-", "_" and
-// "/", no empty, "." or ".." part.
-bool IsSkinEntryName(const QString& name);

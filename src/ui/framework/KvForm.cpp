@@ -16,17 +16,8 @@ TKvForm* TKvForm::AttachToDialog(QWidget* dialog)
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     new TKvMultiLang(dialog);
     auto* form = new TKvForm(dialog);
-    form->RuntimeSetLanguageData = true;
-    form->Loaded();
+    form->ApplyLanguageData();
     return form;
-}
-
-void TKvForm::Loaded()
-{
-    if (RuntimeSetLanguageData)
-        ApplyLanguageData();
-    if (RunTimeSetFormProperties)
-        ApplyFormProperties();
 }
 
 void TKvForm::ApplyLanguageData()

@@ -16,11 +16,6 @@ public:
     // to the engine's store and applied.
     static TKvForm* AttachToDialog(QWidget* dialog);
 
-    bool RuntimeSetLanguageData = false;
-    bool RunTimeSetFormProperties = false;
-
-    // Call at the end of the dialog's construction.
-    void Loaded();
     void ApplyLanguageData();
     void ApplyFormProperties();
 

@@ -34,11 +34,6 @@ QString TfrmKvSplashForm::PictureFile()
     return QString();
 }
 
-void TfrmKvSplashForm::SetAlpha(int alpha)
-{
-    setWindowOpacity(std::clamp(alpha, 0, 255) / 255.0);
-}
-
 void TfrmKvSplashForm::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -19,8 +19,6 @@ public:
     // there; empty when neither exists.
     static QString PictureFile();
     bool HasPicture() const { return !FPicture.isNull(); }
-    // Overall opacity, 0 (transparent) to 255 (opaque).
-    void SetAlpha(int alpha);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -128,7 +128,8 @@ void TfrmKvUpdateForm::sdDownloadDoneString(const QString& strResult)
     DebugLog::LogTag(KTag, QStringLiteral("Update Net : ") + strResult);
     TKvSettings& settings = SettingsStore();
     if (!FUpdating) {
-        settings.SetSettingstring(QStringLiteral("Update.LastDate"), UpdateDateText(QDateTime::currentDateTimeUtc()));
+        // A reply nobody waits for still counts as contact (an unaccepted reply stores that only).
+        ApplyUpdateReply(TUpdateReply{}, settings, QDateTime::currentDateTimeUtc());
         return;
     }
     const TUpdateReply reply = ParseUpdateReply(strResult, settings.GetSettingString(QStringLiteral("App.MagicWord")));

@@ -3,7 +3,6 @@
 #include <QActionGroup>
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -13,7 +12,6 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTableView>
-#include <QUrl>
 
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListModel.h"
@@ -123,7 +121,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<
     FUi->setupUi(this);
     IsTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     QuitApplication = [] { QCoreApplication::exit(0); };
-    OpenLocalPath = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    OpenLocalPath = [this](const QString& path) { ShellOpenAppFile(this, path, QString()); };
     ExecDialog = [](QDialog& dialog) { return dialog.exec(); };
     // The window goes to the tray and comes back; the program ends through "Exit" only.
     QGuiApplication::setQuitOnLastWindowClosed(false);
