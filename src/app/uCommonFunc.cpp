@@ -6,6 +6,7 @@
 
 #include "common/DebugLog.h"
 #include "download/MultiDownloader.h"
+#include "download/TaskStatusText.h"
 #include "framework/KvSettings.h"
 
 namespace
@@ -192,11 +193,22 @@ int RunningTaskCount(const TDownloadList& list)
     return running;
 }
 
-QString TaskStatusText(int running, const std::function<QString(const QString& name)>& appString)
+double TotalSpeed(const TDownloadList& list)
 {
-    if (running == 0)
-        return appString(QStringLiteral("Info.NoTask"));
-    if (running == 1)
-        return appString(QStringLiteral("Info.OneTask"));
-    return appString(QStringLiteral("Info.MultiTask")).replace(QStringLiteral("%d"), QString::number(running));
+    double speed = 0;
+    for (int i = 0; i < list.ItemCount(); ++i)
+        speed += list.Items(i)->Speed();
+    return speed;
+}
+
+QString TaskStatusText(int running, double bytesPerSecond, const std::function<QString(const QString& name)>& appString)
+{
+    QString text =
+        running == 0 ? appString(QStringLiteral("Info.NoTask"))
+        : running == 1
+            ? appString(QStringLiteral("Info.OneTask"))
+            : appString(QStringLiteral("Info.MultiTask")).replace(QStringLiteral("%d"), QString::number(running));
+    if (running > 0 && bytesPerSecond > 0)
+        text += u' ' + SpeedText(bytesPerSecond, -1, TProgressWords::FromLanguage(appString));
+    return text;
 }

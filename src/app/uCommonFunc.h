@@ -72,6 +72,10 @@ TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings&
 
 // Tasks at work: not waiting, finished or failed (resolving a stream address counts).
 int RunningTaskCount(const TDownloadList& list);
+// The sum of the tasks' current speeds, in bytes per second.
+double TotalSpeed(const TDownloadList& list);
 // The status line about them: "Info.NoTask", "Info.OneTask" or "Info.MultiTask" with the
-// number in place of "%d", the texts from appString.
-QString TaskStatusText(int running, const std::function<QString(const QString& name)>& appString);
+// number in place of "%d", then their speed together when it is known; the texts from
+// appString.
+QString TaskStatusText(int running, double bytesPerSecond,
+                       const std::function<QString(const QString& name)>& appString);

@@ -40,6 +40,8 @@ TDownloadListModel::TDownloadListModel(TDownloadList& list, std::function<QStrin
     FBatch.setSingleShot(true);
     FBatch.setInterval(KBatchMilliseconds);
     connect(&FBatch, &QTimer::timeout, this, &TDownloadListModel::FlushChanges);
+    FTick.setInterval(KTickMilliseconds);
+    connect(&FTick, &QTimer::timeout, this, &TDownloadListModel::Tick);
 }
 
 int TDownloadListModel::rowCount(const QModelIndex& parent) const
@@ -119,9 +121,17 @@ QString TDownloadListModel::StatusText(const TDownloadItem& item) const
         return text("Status.Ready", "Ready");
     case KBeforeConnecting:
         return text("Status.Connecting", "Connecting");
-    case KDownloading:
-        return item.ProgressPercent > 0 ? QStringLiteral("%1%").arg(item.ProgressPercent)
-                                        : text("Status.Downloading", "Downloading");
+    case KDownloading: {
+        const TProgressWords words = TProgressWords::FromLanguage(FAppString);
+        const QString speed = SpeedText(item.Speed(), item.SecondsLeft(), words);
+        if (speed.isEmpty())
+            return item.ProgressPercent > 0 ? QStringLiteral("%1%").arg(item.ProgressPercent)
+                                            : text("Status.Downloading", "Downloading");
+        // Without a length there is no percentage: the bytes so far take its place.
+        const QString done = item.TotalSize() > 0 ? QStringLiteral("%1%").arg(item.ProgressPercent)
+                                                  : SizeText(item.BytesReaded(), words);
+        return done + QStringLiteral(", ") + speed;
+    }
     case KFinished:
         return text("Status.Finished", "Finished");
     case KFailed:
@@ -153,6 +163,9 @@ QString TDownloadListModel::ToolTip(const TDownloadItem& item) const
         return item.LastError().Text;
     if (item.RetryWait().IsWaiting())
         return StatusText(item);
+    if (item.DownloadState() == KDownloading && item.BytesReaded() > 0)
+        return TransferProgressText(item.BytesReaded(), item.TotalSize(), item.Speed(), item.SecondsLeft(),
+                                    TProgressWords::FromLanguage(FAppString));
     return item.Comment.Values(QStringLiteral("SavePath"));
 }
 
@@ -251,6 +264,27 @@ void TDownloadListModel::TaskChanged(int row)
     FChangedRows.insert(row);
     if (!FBatch.isActive())
         FBatch.start();
+    if (!FTick.isActive() && IsLive(*FList.Items(row)))
+        FTick.start();
+}
+
+bool TDownloadListModel::IsLive(const TDownloadItem& item) const
+{
+    return item.DownloadState() == KDownloading || item.RetryWait().IsWaiting();
+}
+
+void TDownloadListModel::Tick()
+{
+    bool live = false;
+    for (int row = 0; row < FRowCount; ++row) {
+        if (IsLive(*FList.Items(row))) {
+            live = true;
+            TaskChanged(row);
+        }
+    }
+    if (!live)
+        FTick.stop();
+    emit Ticked();
 }
 
 void TDownloadListModel::SetTaskNote(const TDownloadItem* item, ENote note, const QString& detail)

@@ -16,7 +16,8 @@ class TDownloadList;
 // Tasks are removed, moved and cleared through the model, so views keep their selection
 // and never read a row that is gone; appended tasks are announced after the fact (they
 // move no row). Changes of state and progress come many times a second; they reach the
-// view batched, a few repaints a second, never one per chunk.
+// view batched, a few repaints a second, never one per chunk. Rows whose text changes
+// with time alone (speed, time left, a retry's countdown) are repainted every second.
 class TDownloadListModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -42,6 +43,7 @@ public:
     // The percentage of a download in progress whose size is known (an int, -1 otherwise).
     static constexpr int KProgressRole = Qt::UserRole + 2;
     static constexpr int KBatchMilliseconds = 250;
+    static constexpr int KTickMilliseconds = 1000;
 
     // appString gives the language's texts ("Status.Ready").
     TDownloadListModel(TDownloadList& list, std::function<QString(const QString& name)> appString,
@@ -78,6 +80,10 @@ public:
     // Sends the batched changes now (the timer does it otherwise).
     void FlushChanges();
 
+signals:
+    // A second passed while tasks transfer or wait to retry; their rows are being repainted.
+    void Ticked();
+
 private:
     struct TNote
     {
@@ -89,6 +95,8 @@ private:
     void ForgetNotesOfGoneTasks();
     void MoveTask(int row, int to);
     QString ToolTip(const TDownloadItem& item) const;
+    bool IsLive(const TDownloadItem& item) const;
+    void Tick();
 
     TDownloadList& FList;
     const std::function<QString(const QString& name)> FAppString;
@@ -98,4 +106,5 @@ private:
     int FRowCount = 0; // the rows the views know of
     QSet<int> FChangedRows;
     QTimer FBatch;
+    QTimer FTick;
 };

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <QElapsedTimer>
+
 namespace
 {
 const QString KHelp = QStringLiteral("help");
@@ -76,16 +78,23 @@ void CliError(const QString& line)
 
 void CliProgress(const QString& line, bool done)
 {
-    // A log file or pipe gets only the final line, not every rewrite.
+    // A terminal's line is rewritten a few times a second; a log file or pipe gets a line a
+    // second while work goes on, and every final line.
     static const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    static QElapsedTimer sinceShown;
+    if (!sinceShown.isValid())
+        sinceShown.start();
+    if (!done) {
+        if (sinceShown.elapsed() < (terminal ? 200 : 1000))
+            return;
+        sinceShown.restart();
+    }
     if (!terminal) {
-        if (done) {
-            std::fputs(line.toUtf8().constData(), stderr);
-            std::fputc('\n', stderr);
-        }
+        std::fputs(line.toUtf8().constData(), stderr);
+        std::fputc('\n', stderr);
         return;
     }
-    std::fputs(("\r" + line).toUtf8().constData(), stderr);
+    std::fputs(("\r\033[K" + line).toUtf8().constData(), stderr);
     if (done)
         std::fputc('\n', stderr);
     std::fflush(stderr);

@@ -50,5 +50,6 @@ int RunCliCommand(const TCliCommand& command, const QStringList& args, const std
 // Messages for the user: results go to stdout, progress and errors to stderr.
 void CliPrint(const QString& line);
 void CliError(const QString& line);
-// Rewrites the current stderr line (progress), ending it with a line break when done.
+// Rewrites the current stderr line (progress), ending it with a line break when done. Lines
+// that are not done are dropped when they come faster than a reader can follow.
 void CliProgress(const QString& line, bool done = false);

@@ -95,7 +95,6 @@ int Run(const TCliArgs& args)
     md.SetMaxTasks(maxTasks);
     // Every resolver is configured from the service information before each request.
     md.OnBeforeFlvGet = [](TYoutubeFLVGet* resolver) { resolver->ApplyServiceInfo(&Setting); };
-    QList<int> percents;
     md.OnStateChanged = [&](TDownloadList* list, int index, EDownloadState state) {
         QString line = QStringLiteral("[%1] %2 %3").arg(index).arg(StateName(state), list->EntryText(index));
         if (state == KFailed)
@@ -107,14 +106,10 @@ int Run(const TCliArgs& args)
     md.OnRetryEvent = [&](TDownloadList* list, int index) {
         CliProgress(QStringLiteral("[%1] %2").arg(index).arg(RetryWaitText(list->Items(index)->RetryWait())), true);
     };
-    md.OnProgress = [&](TDownloadList* list, int index, qint64 totalSize, qint64 readed) {
-        const int percent = list->Items(index)->ProgressPercent;
-        while (percents.size() <= index)
-            percents.append(-1);
-        if (percents[index] == percent)
-            return;
-        percents[index] = percent;
-        CliProgress(QStringLiteral("[%1] %2% %3/%4 bytes").arg(index).arg(percent).arg(readed).arg(totalSize));
+    md.OnProgress = [](TDownloadList* list, int index, qint64 totalSize, qint64 readed) {
+        const TDownloadItem* item = list->Items(index);
+        CliProgress(QStringLiteral("[%1] %2").arg(index).arg(
+            TransferProgressText(readed, totalSize, item->Speed(), item->SecondsLeft())));
     };
 
     TDownloadList* list = md.DownloadList();

@@ -92,6 +92,12 @@ int RunGet(const TCliArgs& args)
         CliProgress(QStringLiteral("[%1] %2").arg(UrlInfoOfComment(item->Comment).Id, RetryWaitText(item->RetryWait())),
                     true);
     };
+    md.OnProgress = [](TDownloadList* sender, int index, qint64 totalSize, qint64 readed) {
+        const TDownloadItem* item = sender->Items(index);
+        CliProgress(
+            QStringLiteral("[%1] %2").arg(UrlInfoOfComment(item->Comment).Id,
+                                          TransferProgressText(readed, totalSize, item->Speed(), item->SecondsLeft())));
+    };
     TTaskConversion conversion(md, [&](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
         const TUrlInfo info = UrlInfoOfComment(item->Comment);
         switch (step) {

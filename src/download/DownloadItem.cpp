@@ -126,11 +126,15 @@ void TDownloadItem::StartTransfer(bool toFile)
     request.URL = URL.toUtf8();
     // A task started again (a retry, a restored list) goes on where it stopped.
     request.Resume = toFile;
+    FRate.Restart();
     // The worker's handlers run on the main thread and never after the worker was
     // detached, which the item does before it goes away.
     FThread = THttpDownloadThread::Start(
         std::move(request), FHttpCharset,
         [this](const QString& url, qint64 totalSize, qint64 readed) {
+            FBytesReaded = readed;
+            FTotalSize = totalSize;
+            FRate.Add(readed, TransferClockMs());
             if (OnProgress)
                 OnProgress(this, url, totalSize, readed);
         },
@@ -141,6 +145,16 @@ void TDownloadItem::StartTransfer(bool toFile)
     SetDownloadState(KBeforeConnecting);
     if (WaitThread)
         WaitInEventLoop([this, alive, worker = FThread.get()] { return alive.expired() || FThread.get() != worker; });
+}
+
+double TDownloadItem::Speed() const
+{
+    return FThread ? FRate.BytesPerSecond(TransferClockMs()) : 0;
+}
+
+qint64 TDownloadItem::SecondsLeft() const
+{
+    return FThread ? FRate.SecondsLeft(FTotalSize, TransferClockMs()) : -1;
 }
 
 void TDownloadItem::SetDownloadState(EDownloadState state)

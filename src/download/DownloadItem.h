@@ -9,6 +9,7 @@
 
 #include "common/NameValueList.h"
 #include "download/DownloadTypes.h"
+#include "download/TransferRate.h"
 #include "net/HttpCharset.h"
 #include "net/TransferError.h"
 
@@ -99,6 +100,13 @@ public:
     // Why the task failed last (Kind None while it has not failed since it started).
     const TTransferError& LastError() const { return FLastError; }
     const TRetryWait& RetryWait() const { return FRetryWait; }
+    // The transfer's bytes so far and its length (0 when not known), as last reported.
+    qint64 BytesReaded() const { return FBytesReaded; }
+    qint64 TotalSize() const { return FTotalSize; }
+    // Bytes per second of the running transfer, averaged over the last seconds, and the
+    // seconds left at that speed (-1 when not known). 0 and -1 while no transfer runs.
+    double Speed() const;
+    qint64 SecondsLeft() const;
 
     // Starts the task: a text fetch when a redirect is pending, else the file transfer.
     // A start makes at most the policy's number of tries, one request at a time.
@@ -151,6 +159,9 @@ private:
     bool FRetryToFile = false;   // the kind of transfer the waiting retry repeats
     bool FRetryResolves = false; // the waiting retry resolves the stream address again
     TRetryWait FRetryWait;
+    qint64 FBytesReaded = 0;
+    qint64 FTotalSize = 0;
+    TTransferRate FRate;
     std::unique_ptr<QTimer> FRetryTimer;
     // Expires when the item is destroyed: steps that call out to handlers check it before
     // they touch the item again, since a handler may remove the task.

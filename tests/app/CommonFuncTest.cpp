@@ -176,13 +176,17 @@ TEST_F(CommonFunc, RestoringAsksAboutUnfinishedTasksAndDropsCraftedOnes)
 TEST(TaskStatus, CountsTasksAtWork)
 {
     const auto text = [](const QString& name) {
-        return name == u"Info.NoTask"    ? QStringLiteral("No task.")
-               : name == u"Info.OneTask" ? QStringLiteral("1 task is running.")
-                                         : QStringLiteral("%d tasks are running.");
+        return name == u"Info.NoTask"         ? QStringLiteral("No task.")
+               : name == u"Info.OneTask"      ? QStringLiteral("1 task is running.")
+               : name == u"Info.MultiTask"    ? QStringLiteral("%d tasks are running.")
+               : name == u"Text.DecimalPoint" ? QStringLiteral(",")
+                                              : QString();
     };
-    EXPECT_EQ(TaskStatusText(0, text), QStringLiteral("No task."));
-    EXPECT_EQ(TaskStatusText(1, text), QStringLiteral("1 task is running."));
-    EXPECT_EQ(TaskStatusText(2, text), QStringLiteral("2 tasks are running."));
+    EXPECT_EQ(TaskStatusText(0, 0, text), QStringLiteral("No task."));
+    EXPECT_EQ(TaskStatusText(1, 0, text), QStringLiteral("1 task is running."));
+    EXPECT_EQ(TaskStatusText(2, 0, text), QStringLiteral("2 tasks are running."));
+    // The speed of them all, in the language's words; none while it is not known.
+    EXPECT_EQ(TaskStatusText(2, 2.5 * 1024 * 1024, text), QStringLiteral("2 tasks are running. 2,5 MiB/s"));
 
     TMultiDownloader md;
     md.SetMaxTasks(0);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "DemoSiteFixture.h"
@@ -126,6 +127,26 @@ TEST(CliGet, TheProgramEmptyingTheTemporaryFolderLeavesARunningDownloadAlone)
     get.kill();
     get.waitForFinished();
     DemoSite().ClearFaults();
+}
+
+// Into a log, a transfer that takes seconds tells how far it is, how fast, and how long is left.
+TEST(CliGet, ProgressLinesTellSizeSpeedAndTimeLeft)
+{
+    TestSupport::ResetDataFolders();
+    ASSERT_EQ(
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
+    // 1 KiB every 10 ms: a few seconds for a medium.
+    DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Drip, 10});
+    QTemporaryDir out;
+    const TDemoSong& song = DemoSite().Songs().at(2);
+    const TProgramRun get = TestSupport::RunProgram(
+        QStringLiteral("varnelo-cli"), {QStringLiteral("get"), song.Id, QStringLiteral("--dir"), out.path()});
+    DemoSite().ClearFaults();
+    EXPECT_EQ(get.ExitCode, 0) << get.Err.toStdString();
+    const QRegularExpression line(
+        QStringLiteral("^\\[%1\\] \\d+\\.\\d KiB of \\d+\\.\\d KiB, \\d+\\.\\d KiB/s, 0:0\\d left$").arg(song.Id),
+        QRegularExpression::MultilineOption);
+    EXPECT_TRUE(line.match(get.Err).hasMatch()) << get.Err.toStdString();
 }
 
 TEST(CliGet, WithoutServiceInformationItSaysWhatToDo)

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -206,6 +208,42 @@ TEST_F(DownloadListWindow, ListActionsAskWhereTheyStopWork)
     EXPECT_EQ(ListFrame().lvDL()->model()->rowCount(), 0);
     EXPECT_FALSE(Main().actClearAll->isEnabled());
     EXPECT_FALSE(FForm->DownloadListForm()->Form()->btnClearAll->isEnabled());
+}
+
+// A transfer shows its speed and time left, in the row, its tool tip and the main status
+// line; a task waiting to retry counts down by itself, with no event of its own.
+TEST_F(DownloadListWindow, RunningTasksShowSpeedAndTimeLeftAndWaitsCountDown)
+{
+    // 1 KiB every 20 ms: about 50 KiB/s for a few seconds.
+    TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Drip, 20});
+    Downloader().SetMaxTasks(1);
+    AddTasks(1);
+    const QRegularExpression row(QStringLiteral("^\\d+%, \\d+\\.\\d KiB/s, 0:0\\d left$"));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return row.match(Status(0)).hasMatch(); }, 15000))
+        << Status(0).toStdString();
+    const TDownloadListModel& model = *ListFrame().Model();
+    const QString tip = model.data(model.index(0, TDownloadListModel::KStatus), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d KiB of \\d+\\.\\d KiB, \\d+\\.\\d KiB/s, 0:0\\d left$"))
+                    .match(tip)
+                    .hasMatch())
+        << tip.toStdString();
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] { return Main().lblStatus->text().startsWith(QStringLiteral("1 task is running. ")); }, 3000))
+        << Main().lblStatus->text().toStdString();
+    EXPECT_TRUE(Main().lblStatus->text().endsWith(QStringLiteral(" KiB/s")));
+    Downloader().StopAll();
+
+    // "Retry-After: 30": the wait shows its seconds going down.
+    TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Unavailable, 30});
+    List().Items(0)->Download();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return List().Items(0)->RetryWait().IsWaiting(); }));
+    ListFrame().Model()->FlushChanges();
+    const QString first = Status(0);
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Retrying in 30 s (try 2 of 3): "))) << first.toStdString();
+    QSignalSpy changed(ListFrame().Model(), &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return Status(0).startsWith(QStringLiteral("Retrying in 29 s")); }));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !changed.isEmpty(); }, 2000)) << "the view is told";
+    Downloader().StopAll();
 }
 
 // The limit applies when editing is finished: raising it from 2 to 4 starts the two

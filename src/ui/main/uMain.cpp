@@ -180,8 +180,8 @@ void TfrmMain::CreateDownloader()
         if (FDownloadList)
             FDownloadList->Model()->TaskChanged(index);
     };
-    FDownloader->OnProgress = [this](TDownloadList*, int index, qint64 totalSize, qint64) {
-        if (totalSize > 0 && FDownloadList)
+    FDownloader->OnProgress = [this](TDownloadList*, int index, qint64, qint64) {
+        if (FDownloadList)
             FDownloadList->Model()->TaskChanged(index);
     };
     FConversion = std::make_unique<TTaskConversion>(
@@ -241,10 +241,24 @@ void TfrmMain::Download(TUrlInfo info)
         ShowDownloadList(true);
 }
 
+QString TfrmMain::CurrentTaskStatus() const
+{
+    const TDownloadList& list = *FDownloader->DownloadList();
+    return TaskStatusText(RunningTaskCount(list), TotalSpeed(list),
+                          [this](const QString& name) { return FEngine->GetAppString(name); });
+}
+
 void TfrmMain::UpdateTaskStatus()
 {
-    FStatus->SetStatusInfo(TaskStatusText(RunningTaskCount(*FDownloader->DownloadList()),
-                                          [this](const QString& name) { return FEngine->GetAppString(name); }));
+    FTaskStatus = CurrentTaskStatus();
+    FStatus->SetStatusInfo(FTaskStatus);
+}
+
+void TfrmMain::RefreshTaskSpeed()
+{
+    const QString status = CurrentTaskStatus();
+    FStatus->ReplaceInfo(FTaskStatus, status);
+    FTaskStatus = status;
 }
 
 void TfrmMain::SaveAndStopDownloads()
@@ -322,6 +336,7 @@ void TfrmMain::PlaceDownloadList()
     FDownloadList->SetActions({ui.actOpenFile, ui.actOpenContainingFolder, ui.actRestart, ui.actRemoveTask,
                                ui.actMoveUp, ui.actMoveDown, ui.actClearFinishedTask, ui.actClearAll});
     FDownloadListForm->SetClearAllAction(ui.actClearAll);
+    connect(FDownloadList->Model(), &TDownloadListModel::Ticked, this, &TfrmMain::RefreshTaskSpeed);
 }
 
 void TfrmMain::SetMaxTasks(int maxTasks)

@@ -64,6 +64,8 @@ public:
     void Download(TUrlInfo info);
     // The status line about the tasks at work.
     void UpdateTaskStatus();
+    // The same line with the tasks' speed of now, where it still shows or waits to return.
+    void RefreshTaskSpeed();
 
     bool AlwaysOnTop() const { return FAlwaysOnTop; }
     void SetAlwaysOnTop(bool value);
@@ -103,6 +105,7 @@ private:
     void TaskStateChanged(int index, EDownloadState state);
     void CheckForUpdate(bool modal, bool showConnecting, bool doUpdate, bool process, bool autoClose);
     void SaveAndStopDownloads();
+    QString CurrentTaskStatus() const;
 
     std::unique_ptr<Ui::frmMain> FUi;
     TKvMultiLangData* FLanguageData;
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<TMultiDownloader> FDownloader;
     std::unique_ptr<TTaskConversion> FConversion;
     QString FDownloadListFileName; // set once the saved list was restored
+    QString FTaskStatus;           // the status line UpdateTaskStatus gave last
     bool FDownloadsStopped = false;
     QSystemTrayIcon* FTrayIcon = nullptr;
     QMenu* FTrayMenu = nullptr;

@@ -24,6 +24,16 @@ void TfrmStatus::SetBackInfo()
     Show();
 }
 
+void TfrmStatus::ReplaceInfo(const QString& info, const QString& aInfo)
+{
+    if (BackInfo == info)
+        BackInfo = aInfo;
+    if (StatusInfo == info) {
+        StatusInfo = aInfo;
+        Show();
+    }
+}
+
 void TfrmStatus::Show()
 {
     FUi->lblStatus->setText(StatusInfo);

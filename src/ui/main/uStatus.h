@@ -27,6 +27,9 @@ public:
 
     void SetStatusInfo(const QString& aInfo);
     void SetBackInfo();
+    // The text info stands for was brought up to date: it changes where it is shown now or
+    // kept to come back, and a passing message stays.
+    void ReplaceInfo(const QString& info, const QString& aInfo);
 
 private:
     void Show();
