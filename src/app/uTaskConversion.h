@@ -9,8 +9,8 @@ class TDownloadItem;
 class TMultiDownloader;
 
 // What happens to a task after its download: the MP3 conversion of its temporary file and
-// the tags from its record. It takes the scheduler's finished event; the main window and
-// varnelo-cli get both run their tasks through it.
+// the tags from its record, with the video's picture as the cover. It takes the scheduler's finished event; the main
+// window and varnelo-cli get both run their tasks through it.
 class TTaskConversion final
 {
 public:
@@ -32,6 +32,9 @@ public:
     // Whether the temporary file goes once its conversion has ended (the program keeps it
     // until it exits; varnelo-cli removes it at once).
     bool RemoveTemporaryFiles = false;
+    // Whether the MP3 gets the video's picture as its cover (from the setting "ThumbnailURL",
+    // fetched while the audio converts).
+    bool WithCover = true;
 
 private:
     void DownloadFinished(int index, const QString& fileName, qint64 resultLength);

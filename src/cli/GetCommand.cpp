@@ -1,6 +1,7 @@
 // varnelo-cli get: the program's download chain without its windows. Each video becomes a
 // task record and a task, the scheduler downloads at most N at once, each finished download
-// is converted to MP3 and tagged, as the dialog's OK does in the program.
+// is converted to MP3 and tagged, with the video's picture as its cover, as the dialog's OK
+// does in the program.
 #include <map>
 
 #include <QDir>
@@ -38,6 +39,7 @@ void DeclareGet(QCommandLineParser& parser)
         {QStringLiteral("dir"), QStringLiteral("Where the MP3 files go (default: the current folder)."),
          QStringLiteral("DIR")},
         {QStringLiteral("max-tasks"), QStringLiteral("Downloads at once (default 3)."), QStringLiteral("N")},
+        {QStringLiteral("no-cover"), QStringLiteral("Leave out the video's picture as the cover.")},
     });
 }
 
@@ -113,6 +115,7 @@ int RunGet(const TCliArgs& args)
         }
     });
     conversion.RemoveTemporaryFiles = true;
+    conversion.WithCover = !args.IsSet(QStringLiteral("no-cover"));
     // varnelo empties the shared temporary folder when it ends; this run's files lie in a
     // folder of their own inside it, which that leaves alone, removed when the run ends.
     const QTemporaryDir runFolder(GetDownloadTempDir(SettingsStore()) + QStringLiteral("varnelo-cli-XXXXXX"));
@@ -155,10 +158,11 @@ int RunGet(const TCliArgs& args)
 
 TCliCommand MakeGetCommand()
 {
-    return {QStringLiteral("get"),
-            QStringLiteral("get ID[=TITLE[=ARTIST]]... [--bitrate N] [--title T] [--artist A] [--album B] [--dir DIR] "
-                           "[--max-tasks N]"),
-            QStringLiteral("the whole chain for videos of the site: resolve, download (N at once), convert to "
-                           "MP3 and tag, as the program's download dialog does"),
-            &DeclareGet, &RunGet};
+    return {
+        QStringLiteral("get"),
+        QStringLiteral("get ID[=TITLE[=ARTIST]]... [--bitrate N] [--title T] [--artist A] [--album B] [--dir DIR] "
+                       "[--max-tasks N] [--no-cover]"),
+        QStringLiteral("the whole chain for videos of the site: resolve, download (N at once), convert to "
+                       "MP3 and tag (with the video's picture as the cover), as the program's download dialog does"),
+        &DeclareGet, &RunGet};
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "convert/CoverPicture.h"
 #include "convert/ID3v1.h"
 #include "convert/ID3v2Frames.h"
 #include "convert/ID3v2Rebuild.h"
@@ -117,6 +118,7 @@ void TID3v2::ResetData()
     FYear.clear();
     FGenre.clear();
     FComment.clear();
+    FCover.clear();
 }
 
 void TID3v2::SetTitle(const QString& value)
@@ -180,8 +182,17 @@ QByteArray TID3v2::BuildTag() const
     for (size_t i = 0; i < texts.size(); ++i)
         if (!texts[i].isEmpty())
             tag.append(ID3v2Frames::EncodeTextFrame(KFrameIds[i], texts[i]));
+    if (!FCover.isEmpty())
+        tag.append(ID3v2Frames::EncodePictureFrame(FCover, CoverMimeType(FCover)));
     PutSynchsafe(tag, 6, static_cast<quint32>(tag.size() - 10));
     return tag;
+}
+
+bool TID3v2::SetCover(const QByteArray& picture)
+{
+    const bool fits = CoverProblem(picture).isEmpty();
+    FCover = fits ? picture : QByteArray();
+    return fits;
 }
 
 bool TID3v2::SaveToFile(const QString& fileName)
@@ -194,7 +205,8 @@ bool TID3v2::RemoveFromFile(const QString& fileName)
     return RebuildMp3File(fileName, {.ID3v2 = ETagChange::Remove});
 }
 
-bool WriteMp3Tags(const QString& filePath, const QString& title, const QString& artist, const QString& album)
+bool WriteMp3Tags(const QString& filePath, const QString& title, const QString& artist, const QString& album,
+                  const QByteArray& cover)
 {
     if (!QFileInfo(filePath).isFile())
         return false;
@@ -210,6 +222,7 @@ bool WriteMp3Tags(const QString& filePath, const QString& title, const QString& 
     v2.SetTitle(title);
     v2.SetArtist(artist);
     v2.SetAlbum(album);
+    v2.SetCover(cover);
     return RebuildMp3File(filePath, {.ID3v2 = ETagChange::Replace,
                                      .NewID3v2 = v2.BuildTag(),
                                      .ID3v1 = ETagChange::Replace,

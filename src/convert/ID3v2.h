@@ -6,7 +6,8 @@
 #include <QString>
 
 // The ID3v2 tag at the start of an audio file. Reads the text frames of an ID3v2.3 tag and
-// writes a compact ID3v2.3 tag of up to seven text frames without padding.
+// writes a compact ID3v2.3 tag of up to seven text frames and a front cover after them,
+// without padding.
 class TID3v2 final
 {
 public:
@@ -41,6 +42,9 @@ public:
     void SetYear(const QString& value);
     void SetGenre(const QString& value);
     void SetComment(const QString& value);
+    // The front cover (see CoverProblem); false, and no cover, for a picture that cannot be one.
+    bool SetCover(const QByteArray& picture);
+    const QByteArray& Cover() const { return FCover; }
 
 private:
     bool FExists = false;
@@ -53,10 +57,13 @@ private:
     QString FYear;
     QString FGenre;
     QString FComment;
+    QByteArray FCover;
 };
 
-// Tags a converted MP3 file with title, artist and album: the ID3v2.3 tag at its start and
-// the ID3v1 tag at its end, both in one rewrite of the file, so a failure leaves it exactly
-// as it was. Year, comment, track and genre of existing tags are kept (of an ID3v2 tag only
-// when it is version 2.3). False when the file is missing or could not be rewritten.
-bool WriteMp3Tags(const QString& filePath, const QString& title, const QString& artist, const QString& album);
+// Tags a converted MP3 file with title, artist, album and, when one is given that can be a
+// cover, a front cover: the ID3v2.3 tag at its start and the ID3v1 tag at its end, both in
+// one rewrite of the file, so a failure leaves it exactly as it was. Year, comment, track
+// and genre of existing tags are kept (of an ID3v2 tag only when it is version 2.3). False
+// when the file is missing or could not be rewritten.
+bool WriteMp3Tags(const QString& filePath, const QString& title, const QString& artist, const QString& album,
+                  const QByteArray& cover = {});

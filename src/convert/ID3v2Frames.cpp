@@ -103,7 +103,24 @@ QString DecodeString(const QByteArray& bytes, char encoding)
         return QString::fromLatin1(bytes);
     }
 }
+
+// The 10-byte header (ID, plain big-endian data size, no flags) and the data.
+QByteArray Frame(const char* frameId, const QByteArray& data)
+{
+    QByteArray frame(frameId, 4);
+    AppendBigEndian32(frame, static_cast<quint32>(data.size()));
+    frame.append("\0\0", 2); // no flags
+    return frame + data;
+}
 } // namespace
+
+QByteArray EncodePictureFrame(const QByteArray& picture, const QByteArray& mimeType)
+{
+    constexpr char KFrontCover = 3;
+    QByteArray data(1, KLatin1);
+    data.append(mimeType).append('\0').append(KFrontCover).append('\0'); // the description is empty
+    return Frame("APIC", data + picture);
+}
 
 QByteArray EncodeTextFrame(const char* frameId, const QString& text)
 {
@@ -115,12 +132,7 @@ QByteArray EncodeTextFrame(const char* frameId, const QString& text)
         data.append(latin1 ? QByteArray(1, '\0') : QByteArray("\xFF\xFE\0\0", 4));
     }
     data.append(latin1 ? text.toLatin1() : Utf16WithBom(text));
-
-    QByteArray frame(frameId, 4);
-    AppendBigEndian32(frame, static_cast<quint32>(data.size()));
-    frame.append(2, '\0');
-    frame.append(data);
-    return frame;
+    return Frame(frameId, data);
 }
 
 QString DecodeFrameText(const QByteArray& data, bool isComment)

@@ -14,6 +14,9 @@ namespace ID3v2Frames
 // The whole frame: 10-byte header (ID, plain big-endian data size, zero flags) and data.
 // A comment frame ("COMM") carries the language "eng" and an empty description.
 QByteArray EncodeTextFrame(const char* frameId, const QString& text);
+// An attached picture frame ("APIC"): the front cover (picture type 3), the MIME type given,
+// an empty description, then the picture's bytes.
+QByteArray EncodePictureFrame(const QByteArray& picture, const QByteArray& mimeType);
 // The text of a frame's data (encoding byte first), up to its first terminator, as in
 // ID3v2.3 where anything after the terminator is to be ignored. For a comment frame the
 // language and the description are skipped.

@@ -54,8 +54,10 @@ void THttpDownloadThread::Execute()
     const bool ok = transfer.Run();
     FTFileSize = transfer.ContentLength();
     FTError = transfer.Error();
-    if (ok && !FRequest.ToFile)
-        FTStringResult = DecodeHttpBody(transfer.Text(), FCharset);
+    if (ok && !FRequest.ToFile) {
+        FTBytesResult = transfer.Text();
+        FTStringResult = DecodeHttpBody(FTBytesResult, FCharset);
+    }
     if (!FLink->IsDetached())
         FTResult = ok;
     FLog->Write(ok ? QStringLiteral("Transfer ok") : QStringLiteral("Transfer failed: ") + FTError.Text);

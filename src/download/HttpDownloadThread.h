@@ -41,6 +41,7 @@ public:
     bool Result() const { return FTResult.load(); }
     qint64 FileSize() const { return FTFileSize; } // Content-Length of the answer, 0 without one
     const QString& StringResult() const { return FTStringResult; }
+    const QByteArray& BytesResult() const { return FTBytesResult; } // the text answer as it came
     const TTransferError& Error() const { return FTError; }
 
     // Workers whose thread has not returned yet, detached ones included.
@@ -64,5 +65,6 @@ private:
     std::atomic<bool> FTResult{false};
     qint64 FTFileSize = 0;
     QString FTStringResult;
+    QByteArray FTBytesResult;
     TTransferError FTError;
 };

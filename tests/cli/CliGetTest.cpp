@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -147,6 +148,65 @@ TEST(CliGet, ProgressLinesTellSizeSpeedAndTimeLeft)
         QStringLiteral("^\\[%1\\] \\d+\\.\\d KiB of \\d+\\.\\d KiB, \\d+\\.\\d KiB/s, 0:0\\d left$").arg(song.Id),
         QRegularExpression::MultilineOption);
     EXPECT_TRUE(line.match(get.Err).hasMatch()) << get.Err.toStdString();
+}
+
+// The video's picture becomes the MP3's front cover, after the text frames; no picture, a
+// failed fetch or something that is no cover leaves the file without one, and the song
+// is written all the same.
+TEST(CliGet, TheVideosPictureBecomesTheCover)
+{
+    TestSupport::ResetDataFolders();
+    ASSERT_EQ(
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
+    const TDemoSong& song = DemoSite().Songs().at(0);
+    QFile picture(DemoSite().MediaFile(song.Id, QStringLiteral("jpg")));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QString demoCover =
+        QStringLiteral("3|image/jpeg|") + QCryptographicHash::hash(picture.readAll(), QCryptographicHash::Sha1).toHex();
+    const QString base = DemoSite().BaseUrl();
+    const struct
+    {
+        const char* Name;
+        QStringList Before; // arguments before the command
+        QStringList After;
+        QString Pictures;
+    } rows[] = {
+        {"the site's picture", {}, {}, demoCover},
+        {"--no-cover", {}, {QStringLiteral("--no-cover")}, QString()},
+        {"no pattern", {QStringLiteral("--set"), QStringLiteral("ThumbnailURL=")}, {}, QString()},
+        {"not found",
+         {QStringLiteral("--set"), QStringLiteral("ThumbnailURL=") + base + QStringLiteral("/none/%s")},
+         {},
+         QString()},
+        {"not a picture",
+         {QStringLiteral("--set"), QStringLiteral("ThumbnailURL=") + base + QStringLiteral("/bytes/5000?v=%s")},
+         {},
+         QString()},
+        {"over 1 MiB",
+         {QStringLiteral("--set"), QStringLiteral("ThumbnailURL=") + base + QStringLiteral("/bytes/2000000?v=%s")},
+         {},
+         QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QTemporaryDir out;
+        const TProgramRun get = TestSupport::RunProgram(
+            QStringLiteral("varnelo-cli"),
+            QStringList(row.Before) << QStringLiteral("get") << song.Id + u'=' + song.Title + u'=' + song.Artist
+                                    << QStringLiteral("--album") << QStringLiteral("Demo") << QStringLiteral("--dir")
+                                    << out.path() << row.After);
+        EXPECT_EQ(get.ExitCode, 0) << get.Err.toStdString();
+        const QString mp3 = out.filePath(song.Title + QStringLiteral(".mp3"));
+        EXPECT_EQ(TestSupport::PicturesOf(mp3), row.Pictures);
+        EXPECT_EQ(TagsOf(mp3), QStringLiteral("3|%1|%2|Demo").arg(song.Title, song.Artist));
+        EXPECT_NEAR(ProbeOf(mp3)[QStringLiteral("duration")].toDouble(), DemoSite().MediaDuration(song), 0.2);
+        if (!row.Pictures.isEmpty()) {
+            QFile file(mp3);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray head = file.read(64 * 1024);
+            EXPECT_GT(head.indexOf("APIC"), head.indexOf("TIT2"));
+        }
+    }
 }
 
 TEST(CliGet, WithoutServiceInformationItSaysWhatToDo)

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "convert/CoverPicture.h"
 #include "convert/ID3v1.h"
 
 using namespace TestSupport;
@@ -79,6 +80,41 @@ TEST_F(ID3v2Test, AllFramesInTableOrderAndCommentLayout)
                                 Frame("TYER", Latin1Text("2009")) + Frame("TCON", Latin1Text("Rock")) +
                                 Frame("COMM", QByteArray("\0eng\0nice", 9));
     EXPECT_EQ(tag.BuildTag().mid(10), expected);
+}
+
+// Only a JPEG or PNG picture (by its first bytes) of at most 1 MiB becomes the cover; it
+// follows the text frames as a front cover with an empty description.
+TEST_F(ID3v2Test, CoverFollowsTheTextFramesAndOnlyAPictureIsTaken)
+{
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(100, 'j');
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(100, 'p');
+    const struct
+    {
+        const char* Name;
+        QByteArray Picture;
+        QByteArray Mime; // empty: refused
+    } rows[] = {
+        {"JPEG", jpeg, "image/jpeg"},
+        {"PNG", png, "image/png"},
+        {"JPEG of exactly 1 MiB", jpeg + QByteArray(KMaxCoverSize - jpeg.size(), 'x'), "image/jpeg"},
+        {"JPEG over 1 MiB", jpeg + QByteArray(KMaxCoverSize - jpeg.size() + 1, 'x'), ""},
+        {"GIF", QByteArray("GIF89a") + QByteArray(100, 'g'), ""},
+        {"an error page", QByteArray("<html><body>Not Found</body></html>"), ""},
+        {"a cut JPEG signature", QByteArray("\xFF\xD8", 2), ""},
+        {"nothing", QByteArray(), ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TID3v2 tag;
+        tag.SetTitle("T");
+        tag.SetAlbum("B");
+        EXPECT_EQ(tag.SetCover(row.Picture), !row.Mime.isEmpty());
+        EXPECT_EQ(CoverProblem(row.Picture).isEmpty(), !row.Mime.isEmpty());
+        QByteArray frames = Frame("TIT2", Latin1Text("T")) + Frame("TALB", Latin1Text("B"));
+        if (!row.Mime.isEmpty())
+            frames += Frame("APIC", QByteArray(1, '\0') + row.Mime + QByteArray("\0\x03\0", 3) + row.Picture);
+        EXPECT_EQ(tag.BuildTag().mid(10), frames);
+    }
 }
 
 TEST_F(ID3v2Test, SynchsafeSizeOfALargeTag)

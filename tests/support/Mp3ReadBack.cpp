@@ -35,4 +35,14 @@ QString TagsOf(const QString& file)
                                     "print(t.version[1], t['TIT2'], t['TPE1'], t['TALB'], sep='|')"),
                      file});
 }
+
+QString PicturesOf(const QString& file)
+{
+    return OutputOf(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sys, hashlib; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); "
+                                    "print(';'.join('%d|%s|%s' % (p.type, p.mime, hashlib.sha1(p.data).hexdigest()) "
+                                    "for p in t.getall('APIC')))"),
+                     file});
+}
 } // namespace TestSupport

@@ -11,4 +11,7 @@ namespace TestSupport
 std::map<QString, QString> ProbeOf(const QString& file);
 // mutagen's view of the ID3v2 tag: "minor version|title|artist|album".
 QString TagsOf(const QString& file);
+// mutagen's view of the ID3v2 tag's pictures: "type|MIME type|SHA-1 of the bytes" for each,
+// joined by ";"; empty without one.
+QString PicturesOf(const QString& file);
 } // namespace TestSupport

@@ -24,6 +24,38 @@ QString MusicExpression(double base)
         .arg(base)
         .arg(semitones);
 }
+
+// The ffmpeg arguments that make a song's medium of the given kind, without the output.
+// Each song sounds in its own key, and its picture has its own hue.
+QStringList MediaRecipe(const TDemoSong& song, const QString& extension, int duration)
+{
+    const auto hash = qHash(song.Id);
+    if (extension == u"jpg")
+        return {QStringLiteral("-f"),        QStringLiteral("lavfi"),
+                QStringLiteral("-i"),        QStringLiteral("testsrc2=size=320x180,hue=h=%1").arg(hash % 360),
+                QStringLiteral("-frames:v"), QStringLiteral("1"),
+                QStringLiteral("-q:v"),      QStringLiteral("4"),
+                QStringLiteral("-f"),        QStringLiteral("image2")};
+    const QString expr = MusicExpression(146.83 * (1.0 + (hash % 12) / 12.0));
+    QStringList args = {
+        QStringLiteral("-f"), QStringLiteral("lavfi"),
+        QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x120:rate=12:duration=%1").arg(duration),
+        QStringLiteral("-f"), QStringLiteral("lavfi"),
+        QStringLiteral("-i"), QStringLiteral("aevalsrc=exprs='%1|%1':s=44100:d=%2").arg(expr).arg(duration),
+    };
+    if (extension == u"flv")
+        args << QStringLiteral("-c:v") << QStringLiteral("flv1") << QStringLiteral("-b:v") << QStringLiteral("200k")
+             << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-b:a")
+             << QStringLiteral("128k") << QStringLiteral("-ar") << QStringLiteral("44100") << QStringLiteral("-f")
+             << QStringLiteral("flv");
+    else
+        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+             << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+             << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k")
+             << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
+             << QStringLiteral("mp4");
+    return args << QStringLiteral("-shortest");
+}
 } // namespace
 
 std::vector<TDemoSong> DemoCatalogue()
@@ -68,7 +100,7 @@ int TDemoSite::MediaDuration(const TDemoSong& song) const
 QString TDemoSite::MediaFile(const QString& id, const QString& extension)
 {
     const TDemoSong* song = FindSong(id);
-    if (!song || (extension != u"flv" && extension != u"mp4"))
+    if (!song || (extension != u"flv" && extension != u"mp4" && extension != u"jpg"))
         return {};
     // The name carries everything the content depends on, so a cached file is reused.
     const QString target = QDir(FOptions.CacheDir)
@@ -96,33 +128,13 @@ bool TDemoSite::MakeMedia(const TDemoSong& song, const QString& extension, const
 {
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return false;
-    const int duration = MediaDuration(song);
-    // A different key per song: the base tone follows the identifier.
-    const double base = 146.83 * (1.0 + (qHash(song.Id) % 12) / 12.0);
-    const QString expr = MusicExpression(base);
-    QStringList args = {
-        QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-        QStringLiteral("error"),        QStringLiteral("-y"),
-        QStringLiteral("-f"),           QStringLiteral("lavfi"),
-        QStringLiteral("-i"),           QStringLiteral("testsrc2=size=160x120:rate=12:duration=%1").arg(duration),
-        QStringLiteral("-f"),           QStringLiteral("lavfi"),
-        QStringLiteral("-i"),           QStringLiteral("aevalsrc=exprs='%1|%1':s=44100:d=%2").arg(expr).arg(duration),
-    };
-    if (extension == u"flv")
-        args << QStringLiteral("-c:v") << QStringLiteral("flv1") << QStringLiteral("-b:v") << QStringLiteral("200k")
-             << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-b:a")
-             << QStringLiteral("128k") << QStringLiteral("-ar") << QStringLiteral("44100") << QStringLiteral("-f")
-             << QStringLiteral("flv");
-    else
-        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-             << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
-             << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k")
-             << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
-             << QStringLiteral("mp4");
+    QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                        QStringLiteral("-y")};
+    args << MediaRecipe(song, extension, MediaDuration(song));
     // Made under a temporary name and renamed, so that a second process sharing the cache
     // never reads a half-written file.
     const QString temp = target + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
-    args << QStringLiteral("-shortest") << temp;
+    args << temp;
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     ffmpeg.start(QStringLiteral("ffmpeg"), args);

@@ -183,6 +183,14 @@ void TDemoSite::RegisterCoreRoutes()
         ServeFile(req, res, path, ext == u"flv" ? "video/x-flv" : "video/mp4");
     });
 
+    // The video's picture, as the search pages show it and the covers take it.
+    FServer->Get(R"(/thumb/([A-Za-z0-9_-]+)\.jpg)", [this](const httplib::Request& req, httplib::Response& res) {
+        const QString path = MediaFile(QString::fromStdString(req.matches[1]), QStringLiteral("jpg"));
+        if (path.isEmpty())
+            return ErrorPage(res, 404, "Not Found");
+        ServeFile(req, res, path, "image/jpeg");
+    });
+
     FServer->Get(R"(/bytes/(\d{1,15}))", [this](const httplib::Request& req, httplib::Response& res) {
         auto source = std::make_shared<TBodySource>();
         source->Size = std::stoll(req.matches[1]);

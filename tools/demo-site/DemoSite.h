@@ -95,7 +95,8 @@ QByteArray DemoSampleBody(const QString& encoding);
 //
 // Bodies of known length answer "Range: bytes=N-" with 206 (If-Range honoured against their
 // ETag and Last-Modified, 416 beyond the end). Routes of the core: /media/<id>.flv and
-// /media/<id>.mp4 (real media made with the ffmpeg program on first use and cached), /bytes/<n>, /echo (any method: the
+// /media/<id>.mp4 (real media made with the ffmpeg program on first use and cached), /thumb/<id>.jpg (the video's
+// picture, made the same way), /bytes/<n>, /echo (any method: the
 // response body is the exact request body, request headers come back as "X-Echo-<Name>" headers and "X-Echo-Method"),
 // /text/<encoding>. Route modules (DemoRoutes.h) add the rest.
 class TDemoSite final
@@ -137,7 +138,7 @@ public:
     const TDemoSong* FindSong(const QString& id) const;
     // Duration of the media actually served (short or full length), in seconds.
     int MediaDuration(const TDemoSong& song) const;
-    // Path of the song's media file ("flv" or "mp4"), made with ffmpeg when missing.
+    // Path of the song's media file ("flv", "mp4" or its picture "jpg"), made with ffmpeg when missing.
     // Empty when the song is unknown or ffmpeg failed. Thread-safe.
     QString MediaFile(const QString& id, const QString& extension);
     // Makes every media file now (the program does this at start).

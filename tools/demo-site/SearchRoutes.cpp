@@ -230,6 +230,7 @@ TNameValueList DemoServiceInfo(const QString& baseUrl)
     const auto add = [&info](const QString& name, const QString& value) { info.Add(name + u'=' + value); };
     add(QStringLiteral("SearchKeyURL"), baseUrl + QStringLiteral("/results?search_type=&search_query="));
     add(QStringLiteral("DownloadURL"), baseUrl + QStringLiteral("/watch?v="));
+    add(QStringLiteral("ThumbnailURL"), baseUrl + QStringLiteral("/thumb/%s.jpg"));
     add(QStringLiteral("Pattern.entry"), QStringLiteral("<div class=\"video-entry\">(.*)</div><!-- /video-entry -->"));
     add(QStringLiteral("Pattern.id"), QStringLiteral("data-vid=\"([^\"]+)\""));
     add(QStringLiteral("Pattern.title"), QStringLiteral("<h3 class=\"video-title\"><a [^>]*title=\"([^\"]*)\""));

@@ -1,0 +1,71 @@
+#include "app/uCoverArt.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QUrl>
+
+#include "common/DebugLog.h"
+#include "convert/CoverPicture.h"
+#include "download/HttpDownloadThread.h"
+
+QString CoverUrl(const QString& pattern, const QString& videoId)
+{
+    if (pattern.isEmpty() || videoId.isEmpty())
+        return {};
+    QString url = pattern;
+    return url.replace(QStringLiteral("%s"), QString::fromLatin1(QUrl::toPercentEncoding(videoId)));
+}
+
+std::shared_ptr<TCoverFetch> TCoverFetch::Start(const QString& url)
+{
+    std::shared_ptr<TCoverFetch> fetch(new TCoverFetch);
+    if (url.isEmpty()) {
+        fetch->FDone = true;
+        return fetch;
+    }
+    TTransferRequest request;
+    request.URL = QUrl(url).toEncoded();
+    request.AcceptTypes = QStringLiteral("image/*");
+    request.Limits = DefaultTransferLimits();
+    request.Limits.MaxTextSize = KMaxCoverSize;
+    // A picture is small: a server that cannot send it at a few KiB/s is not waited for.
+    request.Limits.StallSeconds = std::min(request.Limits.StallSeconds, 10);
+    request.Limits.StallBytesPerSecond = std::max(request.Limits.StallBytesPerSecond, 4096);
+    const std::weak_ptr<TCoverFetch> weak = fetch;
+    fetch->FWorker = THttpDownloadThread::Start(
+        std::move(request), THttpCharset::KAnsi, nullptr, nullptr, nullptr,
+        [weak, url](const THttpDownloadThread& worker) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            const QString problem = worker.Result() ? CoverProblem(worker.BytesResult()) : worker.Error().Text;
+            if (!problem.isEmpty())
+                DebugLog::LogTag(QStringLiteral("Cover"), QStringLiteral("no cover from %1: %2").arg(url, problem));
+            self->Done(problem.isEmpty() ? worker.BytesResult() : QByteArray());
+        });
+    return fetch;
+}
+
+TCoverFetch::~TCoverFetch()
+{
+    if (FWorker)
+        FWorker->Detach();
+}
+
+void TCoverFetch::WhenDone(TOnPicture then)
+{
+    if (FDone)
+        then(FPicture);
+    else
+        FThen = std::move(then);
+}
+
+void TCoverFetch::Done(const QByteArray& picture)
+{
+    FDone = true;
+    FPicture = picture;
+    FWorker.reset();
+    if (FThen)
+        std::exchange(FThen, nullptr)(FPicture);
+}
