@@ -94,9 +94,11 @@ bool GrabFrameworkForms(TfrmMain& window, const QString& folder)
     return ok;
 }
 
-// Tasks in each state the list shows, held still (no task may start), in the list window
-// docked beside the main window; the screen is grabbed so both windows are in the picture.
-bool GrabDownloadList(TfrmMain& window, const QString& folder)
+// Tasks in each state the list shows, in the list window docked beside the main window; the
+// screen is grabbed so both windows are in the picture. Two tasks are real: one downloads
+// slowly from the demo site (speed and time left), one waits to try again after a 503. The
+// others are held still (no task may start).
+bool GrabDownloadList(TfrmMain& window, TDemoSite& site, const QString& folder)
 {
     using ENote = TDownloadListModel::ENote;
     TMultiDownloader& downloader = *window.mdDownloader();
@@ -105,47 +107,67 @@ bool GrabDownloadList(TfrmMain& window, const QString& folder)
     {
         const char* Title;
         int Length;
-        EDownloadState State;
-        int Percent;
+        EDownloadState State; // KNone: a real task
         ENote Note;
     } tasks[] = {
-        {"Summer Rain", 225, KFinished, 0, ENote::None},
-        {"Harbour Lights", 262, KFinished, 0, ENote::Converting},
-        {"Northern Road", 198, KDownloading, 42, ENote::None},
-        {"Paper Moon", 245, KBeforeConnecting, 0, ENote::None},
-        {"Quiet Garden", 301, KFailed, 0, ENote::None},
-        {"Glass River", 187, KFinished, 0, ENote::ConversionFailed},
-        {"Evening Bells", 276, KReady, 0, ENote::None},
+        {"Summer Rain", 225, KFinished, ENote::None},
+        {"Harbour Lights", 262, KFinished, ENote::Converting},
+        {"Northern Road", 198, KNone, ENote::None},
+        {"Sky Lanterns", 214, KNone, ENote::None},
+        {"Paper Moon", 245, KBeforeConnecting, ENote::None},
+        {"Quiet Garden", 301, KFailed, ENote::None},
+        {"Glass River", 187, KFinished, ENote::ConversionFailed},
+        {"Evening Bells", 276, KReady, ENote::None},
     };
     const QString music = QDir::homePath() + QStringLiteral("/Music/");
     int id = 0;
     for (const auto& task : tasks) {
         TUrlInfo info;
-        info.Id = QStringLiteral("shot%1").arg(id++);
+        const bool real = task.State == KNone;
+        info.Id = real ? site.Songs().at(static_cast<size_t>(id)).Id : QStringLiteral("shot%1").arg(id);
+        ++id;
         info.Title = QString::fromLatin1(task.Title);
         info.Long = task.Length;
         info.SavePath = music + info.Title + QStringLiteral(".mp3");
         info.TempPath = GetDownloadTempDir(SettingsStore()) + info.Title + QStringLiteral(".mp3.mtd");
-        AddDownloadTask(downloader, QStringLiteral("http://127.0.0.1:1/watch?v="), info);
+        AddDownloadTask(downloader,
+                        (real ? site.BaseUrl() : QStringLiteral("http://127.0.0.1:1")) + QStringLiteral("/watch?v="),
+                        info);
     }
     TDownloadList& list = *downloader.DownloadList();
     TDownloadListModel& model = *window.DownloadList()->Model();
     model.TasksAppended();
+    QList<TDownloadItem*> real;
     for (int i = 0; i < list.ItemCount(); ++i) {
         TDownloadItem* item = list.Items(i);
+        if (tasks[i].State == KNone) {
+            real.append(item);
+            continue;
+        }
         item->RestoreState(tasks[i].State);
-        item->ProgressPercent = tasks[i].Percent;
         if (tasks[i].Note != ENote::None)
             model.SetTaskNote(item, tasks[i].Note, QStringLiteral("the input ends early"));
     }
+    // The second waits half a minute before its next try; then the first downloads at about
+    // 100 KiB/s.
+    site.SetFault(QStringLiteral("/get_video"), {EDemoFault::Unavailable, 30});
+    real[1]->Download();
+    Settle(1500);
+    site.SetFault(QStringLiteral("/get_video"), {EDemoFault::Drip, 10});
+    real[0]->Download();
     window.DownloadList()->RefreshList();
     window.DownloadList()->SelectRow(0);
     window.move(40, 60);
-    window.DownloadListForm()->resize(window.DownloadListForm()->width(), window.frameGeometry().height());
+    // Wide enough for the waiting task's reason.
+    window.DownloadListForm()->resize(720, window.frameGeometry().height());
     window.ShowDownloadList(true);
-    Settle(1500);
+    // Until the speed has been measured and the status line has added it up.
+    Settle(2500);
     const bool ok = GrabScreen(window, folder, QStringLiteral("download-list.png"));
     const bool grabbed = Grab(*window.DownloadListForm(), folder, QStringLiteral("download-list-window.png"));
+    for (TDownloadItem* item : real)
+        item->Abort();
+    site.ClearFaults();
     window.ShowDownloadList(false);
     return ok && grabbed;
 }
@@ -213,7 +235,7 @@ int main(int argc, char** argv)
             Settle(500);
             ok = Grab(options, folder, QStringLiteral("options.png")) && ok;
         }
-        ok = GrabDownloadList(window, folder) && ok;
+        ok = GrabDownloadList(window, site, folder) && ok;
         ok = GrabFrameworkForms(window, folder) && ok;
         // The main window with the results page and the list beside it, in each skin.
         window.CenterView()->StartSearch(QStringLiteral("love song"), 1);

@@ -18,9 +18,9 @@
 
 namespace
 {
-constexpr int KTitleWidth = 187;
-constexpr int KLengthWidth = 60;
-constexpr int KStatusWidth = 120;
+constexpr int KTitleWidth = 160;
+constexpr int KSaveLocationWidth = 120;
+constexpr int KLengthWidth = 64;
 
 // The row pictures by number (running, waiting or failed, finished) and a bar under the
 // status of a download in progress.
@@ -53,7 +53,8 @@ public:
         bar.minimum = 0;
         bar.maximum = 100;
         bar.progress = percent;
-        bar.text = index.data().toString();
+        // One line on the bar: speed and time left may not fit a narrow column.
+        bar.text = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, bar.rect.width() - 6);
         bar.textVisible = true;
         bar.textAlignment = Qt::AlignCenter;
         bar.state = option.state | QStyle::State_Horizontal;
@@ -95,10 +96,11 @@ TfrmDownloadList::TfrmDownloadList(TMultiDownloader& downloader, std::function<Q
     QHeaderView* header = view->horizontalHeader();
     header->setSectionsClickable(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setSectionResizeMode(TDownloadListModel::KSaveLocation, QHeaderView::Stretch);
+    // The status, with speed, time left or a reason, gets the room the others leave.
+    header->setSectionResizeMode(TDownloadListModel::KStatus, QHeaderView::Stretch);
     header->resizeSection(TDownloadListModel::KTitle, KTitleWidth);
+    header->resizeSection(TDownloadListModel::KSaveLocation, KSaveLocationWidth);
     header->resizeSection(TDownloadListModel::KLength, KLengthWidth);
-    header->resizeSection(TDownloadListModel::KStatus, KStatusWidth);
 
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmDownloadList::CheckAct);
     connect(FModel, &QAbstractItemModel::dataChanged, this, &TfrmDownloadList::CheckAct);
