@@ -9,6 +9,11 @@
 #include "convert/CoverPicture.h"
 #include "download/HttpDownloadThread.h"
 
+namespace
+{
+constexpr int KCoverSeconds = 30;
+} // namespace
+
 QString CoverUrl(const QString& pattern, const QString& videoId)
 {
     if (pattern.isEmpty() || videoId.isEmpty())
@@ -29,9 +34,12 @@ std::shared_ptr<TCoverFetch> TCoverFetch::Start(const QString& url)
     request.AcceptTypes = QStringLiteral("image/*");
     request.Limits = DefaultTransferLimits();
     request.Limits.MaxTextSize = KMaxCoverSize;
-    // A picture is small: a server that cannot send it at a few KiB/s is not waited for.
+    // A picture is small, and the tags wait for it: a server that cannot send it at a few
+    // KiB/s, or within half a minute, is not waited for.
+    request.Limits.ConnectTimeoutSeconds = std::min(request.Limits.ConnectTimeoutSeconds, 10);
     request.Limits.StallSeconds = std::min(request.Limits.StallSeconds, 10);
     request.Limits.StallBytesPerSecond = std::max(request.Limits.StallBytesPerSecond, 4096);
+    request.Limits.TotalSeconds = KCoverSeconds;
     const std::weak_ptr<TCoverFetch> weak = fetch;
     fetch->FWorker = THttpDownloadThread::Start(
         std::move(request), THttpCharset::KAnsi, nullptr, nullptr, nullptr,

@@ -14,8 +14,9 @@ class THttpDownloadThread;
 QString CoverUrl(const QString& pattern, const QString& videoId);
 
 // A video's picture for its MP3's cover, fetched while the audio converts. The fetch keeps to
-// KMaxCoverSize and gives up on a server slower than a few KiB/s; a picture that cannot be a
-// cover, or a failed fetch, leaves the cover empty, with the reason in the program's log.
+// KMaxCoverSize and gives up on a server slower than a few KiB/s or than half a minute; a
+// picture that cannot be a cover, or a failed fetch, leaves the cover empty, with the reason
+// in the program's log. A fetch that someone waits for (WhenDone) lives until it has ended.
 // Used on the main thread.
 class TCoverFetch final
 {

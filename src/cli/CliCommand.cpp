@@ -1,6 +1,7 @@
 #include "cli/CliCommand.h"
 
 #include <cstdio>
+#include <map>
 
 #include <unistd.h>
 
@@ -76,18 +77,19 @@ void CliError(const QString& line)
     std::fputc('\n', stderr);
 }
 
-void CliProgress(const QString& line, bool done)
+void CliProgress(const QString& line, bool done, int source)
 {
     // A terminal's line is rewritten a few times a second; a log file or pipe gets a line a
-    // second while work goes on, and every final line.
+    // second per source while work goes on, and every final line.
     static const bool terminal = ::isatty(STDERR_FILENO) != 0;
-    static QElapsedTimer sinceShown;
-    if (!sinceShown.isValid())
-        sinceShown.start();
+    static std::map<int, QElapsedTimer> sinceShown;
+    QElapsedTimer& since = sinceShown[source];
+    if (!since.isValid())
+        since.start();
     if (!done) {
-        if (sinceShown.elapsed() < (terminal ? 200 : 1000))
+        if (since.elapsed() < (terminal ? 200 : 1000))
             return;
-        sinceShown.restart();
+        since.restart();
     }
     if (!terminal) {
         std::fputs(line.toUtf8().constData(), stderr);

@@ -51,5 +51,6 @@ int RunCliCommand(const TCliCommand& command, const QStringList& args, const std
 void CliPrint(const QString& line);
 void CliError(const QString& line);
 // Rewrites the current stderr line (progress), ending it with a line break when done. Lines
-// that are not done are dropped when they come faster than a reader can follow.
-void CliProgress(const QString& line, bool done = false);
+// that are not done are dropped when they come faster than a reader can follow, counted per
+// source (a task's number), so that a fast task does not crowd out a slow one.
+void CliProgress(const QString& line, bool done = false, int source = 0);

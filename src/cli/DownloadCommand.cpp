@@ -109,7 +109,8 @@ int Run(const TCliArgs& args)
     md.OnProgress = [](TDownloadList* list, int index, qint64 totalSize, qint64 readed) {
         const TDownloadItem* item = list->Items(index);
         CliProgress(QStringLiteral("[%1] %2").arg(index).arg(
-            TransferProgressText(readed, totalSize, item->Speed(), item->SecondsLeft())));
+                        TransferProgressText(readed, totalSize, item->Speed(), item->SecondsLeft())),
+                    false, index);
     };
 
     TDownloadList* list = md.DownloadList();

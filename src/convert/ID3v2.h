@@ -44,7 +44,6 @@ public:
     void SetComment(const QString& value);
     // The front cover (see CoverProblem); false, and no cover, for a picture that cannot be one.
     bool SetCover(const QByteArray& picture);
-    const QByteArray& Cover() const { return FCover; }
 
 private:
     bool FExists = false;

@@ -127,6 +127,8 @@ void TDownloadItem::StartTransfer(bool toFile)
     // A task started again (a retry, a restored list) goes on where it stopped.
     request.Resume = toFile;
     FRate.Restart();
+    FBytesReaded = 0;
+    FTotalSize = 0;
     // The worker's handlers run on the main thread and never after the worker was
     // detached, which the item does before it goes away.
     FThread = THttpDownloadThread::Start(

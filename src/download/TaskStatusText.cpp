@@ -60,7 +60,7 @@ QString DurationText(qint64 seconds)
 
 QString SpeedText(double bytesPerSecond, qint64 secondsLeft, const TProgressWords& words)
 {
-    if (bytesPerSecond <= 0)
+    if (bytesPerSecond < 1)
         return QString();
     QString text = words.Speed.arg(SizeText(static_cast<qint64>(bytesPerSecond + 0.5), words));
     if (secondsLeft >= 0)

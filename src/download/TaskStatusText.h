@@ -30,7 +30,7 @@ QString SizeText(qint64 bytes, const TProgressWords& words = {});
 // "0:12", "12:05", "1:02:03".
 QString DurationText(qint64 seconds);
 // "2.1 MiB/s, 0:12 left": the speed, and the time left when it is known (secondsLeft >= 0).
-// Empty while there is no speed yet.
+// Empty while there is no speed yet (under a byte a second).
 QString SpeedText(double bytesPerSecond, qint64 secondsLeft, const TProgressWords& words = {});
 // "12.4 MiB of 38.0 MiB, 2.1 MiB/s, 0:12 left"; the total, speed and time left only when
 // known (total > 0, speed > 0).

@@ -41,7 +41,10 @@ qint64 TTransferRate::SecondsLeft(qint64 total, qint64 nowMs) const
     if (total <= 0 || speed <= 0 || FSamples.empty())
         return -1;
     const qint64 left = std::max<qint64>(0, total - FSamples.back().Count);
-    return static_cast<qint64>(std::ceil(static_cast<double>(left) / speed));
+    const double seconds = std::ceil(static_cast<double>(left) / speed);
+    // Beyond a year the figure tells nothing (and a hostile length could overflow it).
+    constexpr double KYear = 365.0 * 24 * 3600;
+    return seconds > KYear ? -1 : static_cast<qint64>(seconds);
 }
 
 qint64 TransferClockMs()

@@ -184,6 +184,8 @@ bool TTransfer::Perform()
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(FRequest.Limits.ConnectTimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(FRequest.Limits.StallBytesPerSecond));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(FRequest.Limits.StallSeconds));
+    if (FRequest.Limits.TotalSeconds > 0)
+        curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(FRequest.Limits.TotalSeconds));
     SetText(c, CURLOPT_USERAGENT, FRequest.Agent);
     SetText(c, CURLOPT_REFERER, FRequest.Referer);
     SetText(c, CURLOPT_USERNAME, FRequest.UserName);
@@ -226,6 +228,13 @@ bool TTransfer::Perform()
     return true;
 }
 
+qint64 TTransfer::TotalTimeMs() const
+{
+    curl_off_t total = 0;
+    curl_easy_getinfo(FCurl, CURLINFO_TOTAL_TIME_T, &total);
+    return static_cast<qint64>(total / 1000);
+}
+
 void TTransfer::FailFromCurl(CURLcode code)
 {
     long status = 0;
@@ -252,6 +261,9 @@ void TTransfer::FailFromCurl(CURLcode code)
         if (connectTime == 0)
             return fail(ETransferError::Connect,
                         QStringLiteral("no connection within %1 s").arg(limits.ConnectTimeoutSeconds));
+        if (limits.TotalSeconds > 0 && TotalTimeMs() >= limits.TotalSeconds * 1000LL)
+            return fail(ETransferError::Stalled,
+                        QStringLiteral("the answer took longer than %1 s").arg(limits.TotalSeconds));
         return fail(ETransferError::Stalled, QStringLiteral("the transfer stalled (under %1 bytes/s for %2 s)")
                                                  .arg(limits.StallBytesPerSecond)
                                                  .arg(limits.StallSeconds));

@@ -120,6 +120,7 @@ private:
     void ForgetAnswer();
     bool Fail(ETransferError kind, const QString& text);
     void FailFromCurl(CURLcode code);
+    qint64 TotalTimeMs() const;
     size_t Receive(const char* data, size_t size);
     void HandOverProgress();
     bool Detached() const { return FLink->IsDetached(); }

@@ -12,6 +12,8 @@ struct TTransferLimits
     int StallSeconds = 60;
     int StallBytesPerSecond = 64;
     qint64 MaxTextSize = 32 * 1024 * 1024;
+    // The whole request at most, for small answers that must not hold their task; 0: no limit.
+    int TotalSeconds = 0;
 };
 
 // The limits a new request starts with. The program sets them from its settings at start.

@@ -136,8 +136,8 @@ TEST(CliGet, ProgressLinesTellSizeSpeedAndTimeLeft)
     TestSupport::ResetDataFolders();
     ASSERT_EQ(
         TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
-    // 1 KiB every 10 ms: a few seconds for a medium.
-    DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Drip, 10});
+    // 1 KiB every 30 ms: a few seconds for a medium.
+    DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Drip, 30});
     QTemporaryDir out;
     const TDemoSong& song = DemoSite().Songs().at(2);
     const TProgramRun get = TestSupport::RunProgram(

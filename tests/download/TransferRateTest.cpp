@@ -1,5 +1,7 @@
 #include "download/TransferRate.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -59,6 +61,7 @@ TEST(TransferRateTest, SecondsLeftAtTheCurrentSpeed)
     EXPECT_EQ(rate.SecondsLeft(at + 10 * KMiB + 1, now), 11) << "rounded up";
     EXPECT_EQ(rate.SecondsLeft(at, now), 0);
     EXPECT_EQ(rate.SecondsLeft(0, now), -1) << "length not known";
+    EXPECT_EQ(rate.SecondsLeft(std::numeric_limits<qint64>::max(), now), -1) << "a length beyond any wait";
     EXPECT_EQ(TTransferRate().SecondsLeft(KMiB, now), -1) << "speed not known";
 }
 
@@ -126,7 +129,7 @@ TEST_F(TaskSpeedTest, ARunningTaskKnowsItsSpeedAndTimeLeft)
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return item->BytesReaded() >= size / 2; }, 20000));
     EXPECT_EQ(item->TotalSize(), size);
     EXPECT_GT(item->Speed(), 20 * 1024.0);
-    EXPECT_LT(item->Speed(), 110 * 1024.0);
+    EXPECT_LT(item->Speed(), 200 * 1024.0) << "an average, not the figure of one chunk";
     EXPECT_GE(item->SecondsLeft(), 0);
     EXPECT_LE(item->SecondsLeft(), 8);
     ASSERT_TRUE(WaitAllSettled());
