@@ -130,9 +130,12 @@ bool AllWritten(const std::vector<TSong>& songs, const QString& folder, const ch
     return ok;
 }
 
-TMeasure Ours(const QString& cli, const std::vector<TSong>& songs, const QString& folder, int maxTasks)
+TMeasure Ours(const QString& cli, const std::vector<TSong>& songs, const QString& folder, int maxTasks,
+              bool streaming = true)
 {
     QStringList args = {cli, QStringLiteral("get")};
+    if (!streaming)
+        args << QStringLiteral("--no-stream");
     for (const TSong& song : songs)
         args << song.Id + u'=' + song.Title;
     args << QStringLiteral("--artist") << KArtist << QStringLiteral("--album") << KAlbum << QStringLiteral("--bitrate")
@@ -205,7 +208,9 @@ QStringList PeerCommand(const TSong& song, EStep step, const QString& media, con
 
 // The scheduling of varnelo-cli get: at most maxTasks downloads at once, a song's
 // conversion starts as soon as its download ends and does not hold a download place.
-TMeasure Peer(const std::vector<TSong>& songs, const QString& folder, int maxTasks, bool mid3v2)
+// transfersOnly: the downloads and nothing else, for the time the link takes alone.
+TMeasure Peer(const std::vector<TSong>& songs, const QString& folder, int maxTasks, bool mid3v2,
+              bool transfersOnly = false)
 {
     QDir().mkpath(folder);
     struct TRunning
@@ -255,7 +260,10 @@ TMeasure Peer(const std::vector<TSong>& songs, const QString& folder, int maxTas
         ok = ok && succeeded;
         if (ended.Step == EStep::Download)
             --downloading;
-        else if (ended.Step == EStep::Convert)
+        if (ended.Step == EStep::Download && transfersOnly) {
+            QFile::remove(media(ended.Song));
+            continue;
+        } else if (ended.Step == EStep::Convert)
             QFile::remove(media(ended.Song)); // as varnelo-cli does with its downloads
         if (!ok)
             continue;
@@ -265,7 +273,9 @@ TMeasure Peer(const std::vector<TSong>& songs, const QString& folder, int maxTas
             ok = start(ended.Song, EStep::Tag);
     }
     m.Wall = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    m.Ok = AllWritten(songs, folder, "peer") && ok;
+    m.Ok = transfersOnly ? ok : AllWritten(songs, folder, "peer") && ok;
+    if (transfersOnly)
+        QDir(folder).removeRecursively();
     return m;
 }
 
@@ -289,6 +299,7 @@ int main(int argc, char** argv)
     QString site = DefaultSiteProgram();
     QString cli = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("varnelo-cli"));
     QString cache = QStringLiteral(VARNELO_BENCH_SONG_CACHE);
+    int paced = 0;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == u"--rounds" && !args.isEmpty())
@@ -305,13 +316,17 @@ int main(int argc, char** argv)
             cli = args.takeFirst();
         else if (a == u"--cache" && !args.isEmpty())
             cache = args.takeFirst();
+        else if (a == u"--paced" && !args.isEmpty())
+            paced = std::max(1, args.takeFirst().toInt());
         else {
             std::fputs(
                 "usage: bench_get [--rounds N] [--songs N] [--max-tasks N] [--short] [--site PATH] [--cli PATH]\n"
-                "                 [--cache DIR]\n"
+                "                 [--cache DIR] [--paced KIBPS]\n"
                 "  --max-tasks N  downloads at once on both sides (default 3, varnelo-cli get's own)\n"
                 "  --short        media of a few seconds instead of the full-length songs\n"
-                "  --cache DIR    where the site keeps the full-length songs (made on first use)\n",
+                "  --cache DIR    where the site keeps the full-length songs (made on first use)\n"
+                "  --paced KIBPS  the site sends each stream at this rate: adds varnelo-cli get --no-stream\n"
+                "                 and the transfers alone (curl) to the comparison\n",
                 stderr);
             return 2;
         }
@@ -321,6 +336,7 @@ int main(int argc, char** argv)
         std::printf("starting the demo site with full-length songs (the first start makes them: minutes)\n");
     std::fflush(stdout);
     TBenchSite server(site, fullLength, fullLength ? cache : QString());
+    server.Pace = paced;
     if (!server.Start())
         return 1;
     const QString base = server.BaseUrl();
@@ -336,12 +352,18 @@ int main(int argc, char** argv)
 
     TMeasure ours;
     TMeasure peer;
+    TMeasure oursAfter; // paced: converting after each download
+    TMeasure transfers; // paced: the downloads alone
     for (int i = 0; i < rounds; ++i) {
         const QString round = dir.filePath(QStringLiteral("round%1-").arg(i));
         // Alternate which side goes first, so neither always meets a warmer machine.
         if (i % 2)
             Keep(peer, Peer(songs, round + QStringLiteral("peer"), maxTasks, mid3v2), i == 0);
         Keep(ours, Ours(cli, songs, round + QStringLiteral("ours"), maxTasks), i == 0);
+        if (paced > 0) {
+            Keep(oursAfter, Ours(cli, songs, round + QStringLiteral("after"), maxTasks, false), i == 0);
+            Keep(transfers, Peer(songs, round + QStringLiteral("transfers"), maxTasks, false, true), i == 0);
+        }
         if (i % 2 == 0)
             Keep(peer, Peer(songs, round + QStringLiteral("peer"), maxTasks, mid3v2), i == 0);
     }
@@ -366,11 +388,20 @@ int main(int argc, char** argv)
     std::printf("  peer: curl of the final media address (/media/ID.flv, the file /get_video serves: no resolve "
                 "step), the ffmpeg program, %s\n",
                 mid3v2 ? "mid3v2 (ID3v2.4 tags)" : "tags by ffmpeg -metadata in the conversion (mid3v2 is missing)");
+    if (paced > 0)
+        std::printf("  the site paces every stream at %d KiB/s\n", paced);
     std::printf("  %-26s %10s %10s\n", "side", "CPU s", "wall s");
-    Row("varnelo-cli get", ours);
+    Row(paced > 0 ? "varnelo-cli get (stream)" : "varnelo-cli get", ours);
+    if (paced > 0) {
+        Row("varnelo-cli get --no-stream", oursAfter);
+        Row("curl alone (transfers)", transfers);
+    }
     Row(mid3v2 ? "curl + ffmpeg + mid3v2" : "curl + ffmpeg", peer);
-    if (!ours.Ok || !peer.Ok)
+    if (!ours.Ok || !peer.Ok || (paced > 0 && (!oursAfter.Ok || !transfers.Ok)))
         return 1;
+    if (paced > 0)
+        std::printf("  wall: streaming / transfers alone %.2f, streaming / --no-stream %.2f\n",
+                    ours.Wall / transfers.Wall, ours.Wall / oursAfter.Wall);
     std::printf("  wall ratio ours/peer: %.2f; CPU ratio ours/peer: %.2f\n", ours.Wall / peer.Wall,
                 ours.Cpu / peer.Cpu);
     return 0;

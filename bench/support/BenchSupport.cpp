@@ -92,6 +92,8 @@ bool TBenchSite::Start()
         args << QStringLiteral("--short");
     if (!FCacheDir.isEmpty())
         args << QStringLiteral("--cache") << FCacheDir;
+    if (Pace > 0)
+        args << QStringLiteral("--pace") << QString::number(Pace);
     FProcess.start(FProgram, args);
     // The port comes first on stdout, once the media are ready; full-length media made for
     // the first time take a while.

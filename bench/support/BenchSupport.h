@@ -49,6 +49,9 @@ public:
     ~TBenchSite() { Stop(); }
     Q_DISABLE_COPY_MOVE(TBenchSite)
 
+    // KiB/s of each media stream (the program's --pace); 0: as fast as it goes.
+    int Pace = 0;
+
     // Starts it and waits for its port; reports on stderr when it could not.
     bool Start();
     void Stop();

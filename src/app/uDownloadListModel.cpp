@@ -79,7 +79,7 @@ QVariant TDownloadListModel::data(const QModelIndex& index, int role) const
     if (role == KPictureRole)
         return PictureOf(*item);
     if (role == KProgressRole)
-        return item->DownloadState() == KDownloading && item->ProgressPercent > 0 && !FNotes.contains(item)
+        return item->DownloadState() == KDownloading && item->ProgressPercent > 0 && !HidesProgress(*item)
                    ? item->ProgressPercent
                    : -1;
     if (role == Qt::ToolTipRole)
@@ -111,6 +111,11 @@ QString TDownloadListModel::StatusText(const TDownloadItem& item) const
         return text("Status.Converting", "Converting");
     case ENote::ConversionFailed:
         return text("Status.ConversionFailed", "Conversion failed");
+    case ENote::ConvertingAlongside:
+        if (item.DownloadState() == KDownloading)
+            return TransferStatusText(item) + QStringLiteral(", ") +
+                   text("Status.ConvertingAlongside", "converting alongside");
+        break;
     case ENote::None:
         break;
     }
@@ -121,17 +126,8 @@ QString TDownloadListModel::StatusText(const TDownloadItem& item) const
         return text("Status.Ready", "Ready");
     case KBeforeConnecting:
         return text("Status.Connecting", "Connecting");
-    case KDownloading: {
-        const TProgressWords words = TProgressWords::FromLanguage(FAppString);
-        const QString speed = SpeedText(item.Speed(), item.SecondsLeft(), words);
-        if (speed.isEmpty())
-            return item.ProgressPercent > 0 ? QStringLiteral("%1%").arg(item.ProgressPercent)
-                                            : text("Status.Downloading", "Downloading");
-        // Without a length there is no percentage: the bytes so far take its place.
-        const QString done = item.TotalSize() > 0 ? QStringLiteral("%1%").arg(item.ProgressPercent)
-                                                  : SizeText(item.BytesReaded(), words);
-        return done + QStringLiteral(", ") + speed;
-    }
+    case KDownloading:
+        return TransferStatusText(item);
     case KFinished:
         return text("Status.Finished", "Finished");
     case KFailed:
@@ -141,6 +137,28 @@ QString TDownloadListModel::StatusText(const TDownloadItem& item) const
     }
 }
 
+QString TDownloadListModel::TransferStatusText(const TDownloadItem& item) const
+{
+    const TProgressWords words = TProgressWords::FromLanguage(FAppString);
+    const QString speed = SpeedText(item.Speed(), item.SecondsLeft(), words);
+    if (speed.isEmpty()) {
+        if (item.ProgressPercent > 0)
+            return QStringLiteral("%1%").arg(item.ProgressPercent);
+        const QString downloading = FAppString ? FAppString(QStringLiteral("Status.Downloading")) : QString();
+        return downloading.isEmpty() ? QStringLiteral("Downloading") : downloading;
+    }
+    // Without a length there is no percentage: the bytes so far take its place.
+    const QString done =
+        item.TotalSize() > 0 ? QStringLiteral("%1%").arg(item.ProgressPercent) : SizeText(item.BytesReaded(), words);
+    return done + QStringLiteral(", ") + speed;
+}
+
+bool TDownloadListModel::HidesProgress(const TDownloadItem& item) const
+{
+    const ENote note = FNotes.value(&item).Kind;
+    return note != ENote::None && note != ENote::ConvertingAlongside;
+}
+
 int TDownloadListModel::PictureOf(const TDownloadItem& item) const
 {
     switch (FNotes.value(&item).Kind) {
@@ -148,6 +166,7 @@ int TDownloadListModel::PictureOf(const TDownloadItem& item) const
         return 0;
     case ENote::ConversionFailed:
         return 1;
+    case ENote::ConvertingAlongside:
     case ENote::None:
         break;
     }

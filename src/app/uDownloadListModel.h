@@ -35,6 +35,7 @@ public:
     enum class ENote
     {
         None,
+        ConvertingAlongside, // while the download still runs
         Converting,
         ConversionFailed,
     };
@@ -91,6 +92,10 @@ private:
         QString Detail;
     };
     QString StatusText(const TDownloadItem& item) const;
+    // A transfer's percentage (or bytes), speed and time left.
+    QString TransferStatusText(const TDownloadItem& item) const;
+    // A note that takes the place of the progress bar.
+    bool HidesProgress(const TDownloadItem& item) const;
     int PictureOf(const TDownloadItem& item) const;
     void ForgetNotesOfGoneTasks();
     void MoveTask(int row, int to);

@@ -4,10 +4,24 @@
 
 #include "app/uCommonFunc.h"
 #include "app/uCoverArt.h"
+#include "common/DebugLog.h"
 #include "convert/AudioConversion.h"
+#include "convert/GrowingInput.h"
 #include "convert/ID3v2.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
+#include "net/ResumeState.h"
+
+namespace
+{
+// The first bytes of a medium tell whether it can be converted as it arrives.
+constexpr qint64 KHeadSize = 1024 * 1024;
+
+void LogStreaming(const QString& file, const QString& line)
+{
+    DebugLog::LogTag(QStringLiteral("Convert"), file + QStringLiteral(": ") + line);
+}
+} // namespace
 
 TTaskConversion::TTaskConversion(TMultiDownloader& downloader, TOnStep onStep)
     : FDownloader(downloader), FOnStep(std::move(onStep))
@@ -19,15 +33,129 @@ TTaskConversion::TTaskConversion(TMultiDownloader& downloader, TOnStep onStep)
 TTaskConversion::~TTaskConversion()
 {
     FDownloader.OnFinishedEvent = nullptr;
+    for (auto& [file, run] : FStreams)
+        run.Source->Abandon();
+}
+
+void TTaskConversion::TransferProgress(TDownloadItem* item, qint64 totalSize, qint64 readed)
+{
+    Q_UNUSED(totalSize)
+    // Progress is reported for the file transfer only (not for a redirect's page).
+    if (!Streaming || !item || item->FileName.isEmpty())
+        return;
+    const auto run = FStreams.find(item->FileName);
+    if (run == FStreams.end()) {
+        StartStreaming(item, readed);
+        return;
+    }
+    // Fewer bytes than before: the transfer started again from zero, and so does the conversion.
+    if (readed < run->second.Source->Available()) {
+        LogStreaming(item->FileName, QStringLiteral("the transfer started again, so does the conversion"));
+        DropStream(item->FileName);
+        StartStreaming(item, readed);
+        return;
+    }
+    run->second.Source->Arrived(readed);
+}
+
+void TTaskConversion::TransferStateChanged(TDownloadItem* item, EDownloadState state)
+{
+    if (!item || (state != KFailed && state != KAbort && state != KReady))
+        return;
+    FNotStreamed.erase(item->FileName);
+    if (FStreams.count(item->FileName) == 0)
+        return;
+    DropStream(item->FileName);
+    FOnStep(item, EStep::StreamingEnded, QString());
+}
+
+void TTaskConversion::StartStreaming(TDownloadItem* item, qint64 readed)
+{
+    const QString& file = item->FileName;
+    if (FNotStreamed.count(file) > 0)
+        return;
+    const QString partial = PartialFileOf(file);
+    QFile head(partial);
+    if (!head.open(QIODevice::ReadOnly))
+        return;
+    const TStreamableVerdict verdict = StreamableMedium(head.read(std::min(readed, KHeadSize)));
+    if (verdict.Verdict == EStreamable::Undecided)
+        return;
+    if (verdict.Verdict == EStreamable::No) {
+        LogStreaming(file, verdict.Reason + QStringLiteral(": converted after the transfer"));
+        FNotStreamed.insert(file);
+        return;
+    }
+    // Opened now, while the partial file has its name: the transfer renames it when it ends.
+    auto source = std::make_shared<TGrowingInput>(partial, item->Lifetime());
+    if (!source->IsOpen()) {
+        FNotStreamed.insert(file);
+        return;
+    }
+    source->Arrived(readed);
+    if (!StartConversion(item, file, source)) {
+        FNotStreamed.insert(file);
+        return;
+    }
+    LogStreaming(file, verdict.Reason + QStringLiteral(": converted while it arrives"));
+    FStreams[file] = {source};
+    FOnStep(item, EStep::Streaming, verdict.Reason);
+}
+
+void TTaskConversion::DropStream(const QString& file)
+{
+    const auto run = FStreams.find(file);
+    if (run == FStreams.end())
+        return;
+    // Its conversion ends as a stopped one, and leaves no file.
+    run->second.Source->Abandon();
+    FStreams.erase(run);
+}
+
+void TTaskConversion::StreamEnded(const std::shared_ptr<TGrowingInput>& source, const QString& savePath)
+{
+    for (auto run = FStreams.begin(); run != FStreams.end(); ++run) {
+        if (run->second.Source != source)
+            continue;
+        LogStreaming(run->first, QStringLiteral("the conversion could not follow; converted after the transfer"));
+        FNotStreamed.insert(run->first);
+        FStreams.erase(run);
+        if (TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath))
+            FOnStep(task, EStep::StreamingEnded, QString());
+        return;
+    }
 }
 
 void TTaskConversion::DownloadFinished(int index, const QString& fileName, qint64 resultLength)
 {
     TDownloadItem* item = FDownloader.DownloadList()->Items(index);
+    if (item)
+        FNotStreamed.erase(item->FileName);
     if (resultLength == 0 || !item) {
         FDownloader.Resume();
         return;
     }
+    // The conversion alongside reads the last bytes and ends; the tags follow it.
+    if (const auto run = FStreams.find(item->FileName); run != FStreams.end()) {
+        run->second.Source->Complete(resultLength);
+        FStreams.erase(run);
+        FOnStep(item, EStep::Converting, QString());
+        FDownloader.Resume();
+        return;
+    }
+    if (StartConversion(item, fileName, nullptr)) {
+        FOnStep(item, EStep::Converting, QString());
+    } else {
+        if (RemoveTemporaryFiles)
+            QFile::remove(fileName);
+        FOnStep(item, EStep::Failed, QStringLiteral("cannot convert ") + fileName);
+    }
+    FDownloader.Resume();
+}
+
+TFFEncoder* TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileName,
+                                             const std::shared_ptr<TGrowingInput>& source)
+{
     const TUrlInfo info = UrlInfoOfComment(item->Comment);
     const QString savePath = info.SavePath;
     const bool removeTemporary = RemoveTemporaryFiles;
@@ -36,37 +164,38 @@ void TTaskConversion::DownloadFinished(int index, const QString& fileName, qint6
     // The handlers find the task again by its save path (it may have been removed
     // meanwhile), and do nothing but release the encoder once this object is gone.
     const std::weak_ptr<int> alive = FAlive;
-    TFFEncoder* encoder = StartAudioConversion(
+    return StartAudioConversion(
         fileName, savePath, info.ConvertType, info.Bitrate, info.Long,
-        [this, alive, savePath, fileName, removeTemporary, info, cover](TFFEncoder* sender, const TTerminateInfo& end) {
-            if (removeTemporary)
+        [this, alive, savePath, fileName, removeTemporary, info, cover, source](TFFEncoder* sender,
+                                                                                const TTerminateInfo& end) {
+            // A conversion alongside that ended before its transfer leaves the file to the transfer.
+            const bool beforeTransferEnd = source && source->CompleteSize() < 0;
+            if (removeTemporary && !beforeTransferEnd)
                 QFile::remove(fileName);
             if (!end.Finished || alive.expired()) {
                 const QString reason = end.Exception ? end.ExceptionMsg : QStringLiteral("stopped");
                 EncoderTerminated(sender, end, nullptr);
-                if (!alive.expired())
+                if (alive.expired())
+                    return;
+                if (beforeTransferEnd)
+                    StreamEnded(source, savePath);
+                else
                     Ended(savePath, false, reason);
                 return;
             }
             // The tags are those the task had when its download ended: a task cleared from the
             // list while it converts still gets a tagged file.
             EncoderTerminated(sender, end, [this, alive, savePath, info, cover](const QString& output) {
-                cover->WhenDone([this, alive, savePath, info, output](const QByteArray& picture) {
+                // The waiting handler holds the fetch until it has ended.
+                cover->WhenDone([this, alive, savePath, info, output, cover](const QByteArray& picture) {
                     const bool tagged = WriteMp3Tags(output, info.Title, info.Artist, info.Album, picture);
                     if (!alive.expired())
                         Ended(savePath, tagged,
                               tagged ? QString() : QStringLiteral("cannot write the tags of ") + output);
                 });
             });
-        });
-    if (encoder) {
-        FOnStep(item, EStep::Converting, QString());
-    } else {
-        if (removeTemporary)
-            QFile::remove(fileName);
-        FOnStep(item, EStep::Failed, QStringLiteral("cannot convert ") + fileName);
-    }
-    FDownloader.Resume();
+        },
+        source);
 }
 
 void TTaskConversion::Ended(const QString& savePath, bool written, const QString& reason)

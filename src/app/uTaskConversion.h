@@ -1,26 +1,41 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 #include <QString>
 
+#include "download/DownloadTypes.h"
+
 class TDownloadItem;
+class TFFEncoder;
+class TGrowingInput;
 class TMultiDownloader;
 
 // What happens to a task after its download: the MP3 conversion of its temporary file and
-// the tags from its record, with the video's picture as the cover. It takes the scheduler's finished event; the main
-// window and varnelo-cli get both run their tasks through it.
+// the tags from its record, with the video's picture as the cover. It takes the scheduler's
+// finished event; the main window and varnelo-cli get both run their tasks through it.
+//
+// Where the medium allows (FLV, MP4 with its index first: see StreamableMedium) the
+// conversion starts while the file still arrives and reads it as it grows, so the MP3 is
+// ready a moment after the last byte. The owner passes on the transfer's progress and state
+// changes for that. A conversion alongside that cannot go on (the task stopped or failed, its
+// transfer started again from zero, the medium could not be followed) is dropped; the
+// finished download is then converted as it would be without it.
 class TTaskConversion final
 {
 public:
     enum class EStep
     {
-        Converting, // the download is complete, the conversion runs
-        Written,    // the MP3 file is complete and tagged
-        Failed,     // the conversion or the tags failed; the reason goes with it
+        Streaming,      // the conversion runs alongside the transfer
+        StreamingEnded, // the conversion alongside was dropped; the transfer goes on alone
+        Converting,     // the download is complete, the conversion runs (or finishes)
+        Written,        // the MP3 file is complete and tagged
+        Failed,         // the conversion or the tags failed; the reason goes with it
     };
-    // The item of the task, the step, and for Failed the reason.
+    // The item of the task, the step, and for Failed the reason; for Streaming the medium.
     using TOnStep = std::function<void(TDownloadItem* item, EStep step, const QString& reason)>;
 
     // Takes over downloader.OnFinishedEvent.
@@ -35,13 +50,30 @@ public:
     // Whether the MP3 gets the video's picture as its cover (from the setting "ThumbnailURL",
     // fetched while the audio converts).
     bool WithCover = true;
+    // Whether a conversion may run alongside its transfer.
+    bool Streaming = true;
+
+    // The owner's report of a task's transfer: its progress, and its changes of state.
+    void TransferProgress(TDownloadItem* item, qint64 totalSize, qint64 readed);
+    void TransferStateChanged(TDownloadItem* item, EDownloadState state);
 
 private:
+    struct TStreamRun
+    {
+        std::shared_ptr<TGrowingInput> Source;
+    };
     void DownloadFinished(int index, const QString& fileName, qint64 resultLength);
+    TFFEncoder* StartConversion(TDownloadItem* item, const QString& fileName,
+                                const std::shared_ptr<TGrowingInput>& source);
+    void StartStreaming(TDownloadItem* item, qint64 readed);
+    void DropStream(const QString& file);
+    void StreamEnded(const std::shared_ptr<TGrowingInput>& source, const QString& savePath);
     void Ended(const QString& savePath, bool written, const QString& reason);
 
     TMultiDownloader& FDownloader;
     TOnStep FOnStep;
+    std::map<QString, TStreamRun> FStreams; // by the task's download file
+    std::set<QString> FNotStreamed;         // download files decided against, until their transfer ends
     // Expires with this object: conversions still running must not call into it.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

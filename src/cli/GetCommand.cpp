@@ -40,6 +40,8 @@ void DeclareGet(QCommandLineParser& parser)
          QStringLiteral("DIR")},
         {QStringLiteral("max-tasks"), QStringLiteral("Downloads at once (default 3)."), QStringLiteral("N")},
         {QStringLiteral("no-cover"), QStringLiteral("Leave out the video's picture as the cover.")},
+        {QStringLiteral("no-stream"),
+         QStringLiteral("Convert each song after its download, not while it arrives (setting Convert.Streaming).")},
     });
 }
 
@@ -81,28 +83,20 @@ int RunGet(const TCliArgs& args)
         if (static_cast<int>(done.size()) == list.ItemCount())
             loop.quit();
     };
-    md.OnStateChanged = [&](TDownloadList* sender, int index, EDownloadState state) {
-        if (state != KFailed)
-            return;
-        TDownloadItem* item = sender->Items(index);
-        const TUrlInfo info = UrlInfoOfComment(item->Comment);
-        settle(info.SavePath, false, QStringLiteral("[%1] failed: %2").arg(info.Id, item->LastError().Text));
-        md.Resume();
-    };
     md.OnRetryEvent = [&](TDownloadList* sender, int index) {
         TDownloadItem* item = sender->Items(index);
         CliProgress(QStringLiteral("[%1] %2").arg(UrlInfoOfComment(item->Comment).Id, RetryWaitText(item->RetryWait())),
                     true);
     };
-    md.OnProgress = [](TDownloadList* sender, int index, qint64 totalSize, qint64 readed) {
-        const TDownloadItem* item = sender->Items(index);
-        CliProgress(
-            QStringLiteral("[%1] %2").arg(UrlInfoOfComment(item->Comment).Id,
-                                          TransferProgressText(readed, totalSize, item->Speed(), item->SecondsLeft())));
-    };
     TTaskConversion conversion(md, [&](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
         const TUrlInfo info = UrlInfoOfComment(item->Comment);
         switch (step) {
+        case TTaskConversion::EStep::Streaming:
+            CliProgress(QStringLiteral("[%1] converting while it arrives (%2)").arg(info.Id, reason), true);
+            break;
+        case TTaskConversion::EStep::StreamingEnded:
+            CliProgress(QStringLiteral("[%1] converting after the download").arg(info.Id), true);
+            break;
         case TTaskConversion::EStep::Converting:
             CliProgress(QStringLiteral("[%1] downloaded, converting to %2").arg(info.Id, info.SavePath), true);
             break;
@@ -116,6 +110,25 @@ int RunGet(const TCliArgs& args)
     });
     conversion.RemoveTemporaryFiles = true;
     conversion.WithCover = !args.IsSet(QStringLiteral("no-cover"));
+    conversion.Streaming =
+        !args.IsSet(QStringLiteral("no-stream")) && SettingsStore().GetSettingBool(QStringLiteral("Convert.Streaming"));
+    md.OnStateChanged = [&](TDownloadList* sender, int index, EDownloadState state) {
+        TDownloadItem* item = sender->Items(index);
+        conversion.TransferStateChanged(item, state);
+        if (state != KFailed)
+            return;
+        const TUrlInfo info = UrlInfoOfComment(item->Comment);
+        settle(info.SavePath, false, QStringLiteral("[%1] failed: %2").arg(info.Id, item->LastError().Text));
+        md.Resume();
+    };
+    md.OnProgress = [&](TDownloadList* sender, int index, qint64 totalSize, qint64 readed) {
+        TDownloadItem* item = sender->Items(index);
+        conversion.TransferProgress(item, totalSize, readed);
+        CliProgress(
+            QStringLiteral("[%1] %2").arg(UrlInfoOfComment(item->Comment).Id,
+                                          TransferProgressText(readed, totalSize, item->Speed(), item->SecondsLeft())),
+            false, index);
+    };
     // varnelo empties the shared temporary folder when it ends; this run's files lie in a
     // folder of their own inside it, which that leaves alone, removed when the run ends.
     const QTemporaryDir runFolder(GetDownloadTempDir(SettingsStore()) + QStringLiteral("varnelo-cli-XXXXXX"));
@@ -161,7 +174,7 @@ TCliCommand MakeGetCommand()
     return {
         QStringLiteral("get"),
         QStringLiteral("get ID[=TITLE[=ARTIST]]... [--bitrate N] [--title T] [--artist A] [--album B] [--dir DIR] "
-                       "[--max-tasks N] [--no-cover]"),
+                       "[--max-tasks N] [--no-cover] [--no-stream]"),
         QStringLiteral("the whole chain for videos of the site: resolve, download (N at once), convert to "
                        "MP3 and tag (with the video's picture as the cover), as the program's download dialog does"),
         &DeclareGet, &RunGet};

@@ -68,7 +68,8 @@ TOutputOptions MakeAudioOutputOptions(const QString& outputPath, const QString& 
 }
 
 TFFEncoder* StartAudioConversion(const QString& inputFile, const QString& outputPath, const QString& convertType,
-                                 int bitrate, int length, TEncoderTerminate onTerminate)
+                                 int bitrate, int length, TEncoderTerminate onTerminate,
+                                 const std::shared_ptr<TGrowingInput>& source)
 {
     try {
         auto encoder = std::make_unique<TFFEncoder>();
@@ -78,10 +79,15 @@ TFFEncoder* StartAudioConversion(const QString& inputFile, const QString& output
                 GMessage(QStringLiteral("MsgBox.AVLibLoadFailed"));
             return nullptr;
         }
-        encoder->Decoder().LoadFile(inputFile, QString());
         TInputOptions input;
-        input.FileName = encoder->Decoder().FileName();
-        input.ForceFormat = encoder->Decoder().ForceFormat();
+        if (source) {
+            input.FileName = inputFile;
+            input.Source = source;
+        } else {
+            encoder->Decoder().LoadFile(inputFile, QString());
+            input.FileName = encoder->Decoder().FileName();
+            input.ForceFormat = encoder->Decoder().ForceFormat();
+        }
         const int index = encoder->AddTask(inputFile, input);
         if (index < 0) {
             DebugLog::LogTag(QStringLiteral("Convert"), QStringLiteral("not media: %1").arg(inputFile));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QString>
 
@@ -28,9 +29,11 @@ TOutputOptions MakeAudioOutputOptions(const QString& outputPath, const QString& 
 
 // Starts converting inputFile to outputPath in the background with a new encoder whose
 // OnTerminate is onTerminate. Returns the encoder, or null when nothing was started (the
-// libraries could not be loaded, the input is no media); failures never throw.
+// libraries could not be loaded, the input is no media); failures never throw. With a
+// source, inputFile is read through it while its transfer still writes it.
 TFFEncoder* StartAudioConversion(const QString& inputFile, const QString& outputPath, const QString& convertType,
-                                 int bitrate, int length, TEncoderTerminate onTerminate);
+                                 int bitrate, int length, TEncoderTerminate onTerminate,
+                                 const std::shared_ptr<TGrowingInput>& source = nullptr);
 
 // The encoder-terminated handler: a finished task gets its encoder released and then
 // onConvertFinished with the output path; an encoder that ended otherwise is released

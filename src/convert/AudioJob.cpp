@@ -14,6 +14,7 @@
 #include "common/AtomicFile.h"
 #include "common/DebugLog.h"
 #include "convert/FFmpegPtr.h"
+#include "convert/GrowingInput.h"
 
 using namespace FFmpeg;
 
@@ -78,11 +79,14 @@ private:
     void EndEncodeLoop(bool abort);
     void ReportProgress(bool force);
     void CheckCompleteness() const;
+    static int ReadGrowing(void* opaque, uint8_t* buffer, int size);
+    static int64_t SeekGrowing(void* opaque, int64_t offset, int whence);
 
     const TAudioJob& FJob;
     const std::atomic<bool>& FStop;
     const TAudioJobProgress& FProgress;
 
+    TAvioPtr FAvio; // the reader of a growing input; outlives FInput, which uses it
     TInputPtr FInput;
     int FStreamIndex = -1;
     TCodecPtr FDecoder;
@@ -121,10 +125,50 @@ private:
     std::thread FEncodeThread;
 };
 
+int TAudioTranscoder::ReadGrowing(void* opaque, uint8_t* buffer, int size)
+{
+    auto* self = static_cast<TAudioTranscoder*>(opaque);
+    const qint64 read = self->FJob.Source->Read(reinterpret_cast<char*>(buffer), size, self->FStop);
+    return read > 0 ? static_cast<int>(read) : read == 0 ? AVERROR_EOF : AVERROR_EXIT;
+}
+
+int64_t TAudioTranscoder::SeekGrowing(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<TAudioTranscoder*>(opaque);
+    TGrowingInput& source = *self->FJob.Source;
+    const qint64 size = source.CompleteSize();
+    if (whence & AVSEEK_SIZE)
+        return size >= 0 ? size : AVERROR(ENOSYS);
+    qint64 position = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        position += source.Position();
+        break;
+    case SEEK_END:
+        if (size < 0)
+            return AVERROR(ENOSYS); // the end is not known before the transfer's
+        position += size;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    const qint64 moved = source.Seek(position, self->FStop);
+    return moved >= 0 ? moved : AVERROR(EIO);
+}
+
 void TAudioTranscoder::OpenInput()
 {
     int error = 0;
-    FInput = FFmpeg::OpenInput(FJob.InputFile, FJob.ForceFormat, error);
+    if (FJob.Source) {
+        // Not seekable to the demuxers, so none of them looks at the end before it has arrived.
+        const AVInputFormat* format =
+            FJob.ForceFormat.isEmpty() ? nullptr : av_find_input_format(FJob.ForceFormat.toUtf8().constData());
+        FInput = OpenCallbackInput(FAvio, this, &ReadGrowing, &SeekGrowing, false, format, error);
+    } else {
+        FInput = FFmpeg::OpenInput(FJob.InputFile, FJob.ForceFormat, error);
+    }
     if (!FInput)
         Check(error, "cannot open the input");
     Check(avformat_find_stream_info(FInput.get(), nullptr), "cannot read the input's streams");
@@ -484,6 +528,13 @@ void TAudioTranscoder::Decode()
     if (!FLimitReached) {
         Check(avcodec_send_packet(FDecoder.get(), nullptr), "decoding failed");
         ReceiveDecoded();
+    } else if (FJob.Source) {
+        // A growing input is read to its end all the same: the run ends after its transfer.
+        while (av_read_frame(FInput.get(), FPacket.get()) >= 0) {
+            av_packet_unref(FPacket.get());
+            if (FStop.load())
+                throw TStopped();
+        }
     }
     if (FSwr)
         Resample(nullptr);
@@ -510,6 +561,11 @@ TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop,
         result.Stopped = true;
     } catch (const std::exception& e) {
         result.Error = QString::fromStdString(e.what());
+    }
+    // A growing input whose transfer failed or stopped ends its conversion as a stop does.
+    if (job.Source && job.Source->IsAbandoned()) {
+        result.Stopped = true;
+        result.Error.clear();
     }
     output.Discard();
     DebugLog::LogTag(QStringLiteral("Convert"), QStringLiteral("%1 -> %2: %3")

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QString>
+
+class TGrowingInput;
 
 // One audio conversion as the encoder's worker runs it: decode the input's audio (video is
 // dropped), resample, encode and mux. The result is written to a temporary file beside the
@@ -14,6 +17,8 @@ struct TAudioJob
 {
     QString InputFile;
     QString ForceFormat; // input container; empty: probe
+    // Set: the input is read through it while its transfer is still writing it.
+    std::shared_ptr<TGrowingInput> Source;
     QString OutputFile;
     QString FileExt;    // ".mp3": chooses the output container
     QString AudioCodec; // encoder name; empty: the container's default

@@ -1,5 +1,8 @@
 #include "convert/FFEncoder.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 
 #include "common/DebugLog.h"
@@ -9,6 +12,7 @@
 namespace
 {
 std::atomic<bool> GAVLibLoaded{false};
+constexpr int KConversionNice = 10;
 
 // FFmpeg's own messages go to the debug log channel instead of the terminal.
 void LogFFmpeg(void* avcl, int level, const char* format, va_list args)
@@ -62,7 +66,7 @@ bool TFFEncoder::LoadAVLib(const QString& path)
 int TFFEncoder::AddTask(const QString& fileName, const TInputOptions& options)
 {
     int error = 0;
-    if (FRunning || !FFmpeg::OpenInput(fileName, options.ForceFormat, error))
+    if (FRunning || (!options.Source && !FFmpeg::OpenInput(fileName, options.ForceFormat, error)))
         return -1;
     TTask task;
     task.Input = options;
@@ -116,6 +120,9 @@ void TFFEncoder::Stop()
 
 void TFFEncoder::Work(const std::vector<TTask>& tasks)
 {
+    // Below the interface: conversions may run beside transfers for minutes. The threads the
+    // job starts take this priority on.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), KConversionNice);
     for (size_t i = 0; i < tasks.size(); ++i) {
         const TTask& task = tasks[i];
         const int index = static_cast<int>(i);
@@ -128,6 +135,7 @@ void TFFEncoder::Work(const std::vector<TTask>& tasks)
             TAudioJob job;
             job.InputFile = task.Input.FileName;
             job.ForceFormat = task.Input.ForceFormat;
+            job.Source = task.Input.Source;
             job.OutputFile = task.Output.FileName;
             job.FileExt = task.Output.FileExt;
             job.AudioCodec = task.Output.AudioCodec;

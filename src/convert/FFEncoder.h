@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -15,10 +16,14 @@
 // worker thread of its own, one run at a time. Create one per conversion; several encoders
 // run at the same time on as many threads.
 
+class TGrowingInput;
+
 struct TInputOptions
 {
     QString FileName;
     QString ForceFormat; // container name; empty: probe
+    // Set: the file is read through it while a transfer is still writing it (not probed first).
+    std::shared_ptr<TGrowingInput> Source;
 };
 
 struct TOutputOptions
@@ -74,7 +79,8 @@ public:
 
     TFFDecoder& Decoder() { return FDecoder; }
 
-    // Registers an input; returns its task index, or -1 when the file cannot be opened as media.
+    // Registers an input; returns its task index, or -1 when the file cannot be opened as media
+    // (a growing input is not opened before the run).
     int AddTask(const QString& fileName, const TInputOptions& options);
     bool SetOutputFile(int taskIndex, const QString& fileName, const TOutputOptions& options);
     // The output of a task (only output 0 exists); reset options when there is none.

@@ -4,6 +4,7 @@
 // include this; the public headers stay free of FFmpeg.
 
 #include <memory>
+#include <new>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -33,6 +34,14 @@ struct TOutputCloser
         avformat_free_context(c);
     }
 };
+struct TAvioFree
+{
+    void operator()(AVIOContext* c) const
+    {
+        av_freep(&c->buffer);
+        avio_context_free(&c);
+    }
+};
 struct TCodecFree
 {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -60,6 +69,7 @@ struct TDictFree
 
 using TInputPtr = std::unique_ptr<AVFormatContext, TInputCloser>;
 using TOutputPtr = std::unique_ptr<AVFormatContext, TOutputCloser>;
+using TAvioPtr = std::unique_ptr<AVIOContext, TAvioFree>;
 using TCodecPtr = std::unique_ptr<AVCodecContext, TCodecFree>;
 using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
 using TPacketPtr = std::unique_ptr<AVPacket, TPacketFree>;
@@ -84,6 +94,34 @@ inline TInputPtr OpenInput(const QString& fileName, const QString& forceFormat, 
         format = av_find_input_format(forceFormat.toUtf8().constData());
     AVFormatContext* context = nullptr;
     error = avformat_open_input(&context, url.constData(), format, nullptr);
+    return TInputPtr(error < 0 ? nullptr : context);
+}
+
+// Opens media read through callbacks (opaque goes to them) and reads its header. avio
+// receives the reading context, which must outlive the returned input. Without seekable the
+// demuxers do not look for the end, but seek still serves moves back. Null on failure
+// (error receives the code); throws std::bad_alloc when memory runs out.
+inline TInputPtr OpenCallbackInput(TAvioPtr& avio, void* opaque, int (*read)(void*, uint8_t*, int),
+                                   int64_t (*seek)(void*, int64_t, int), bool seekable, const AVInputFormat* format,
+                                   int& error)
+{
+    constexpr int KBufferSize = 64 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(KBufferSize));
+    if (!buffer)
+        throw std::bad_alloc();
+    avio.reset(avio_alloc_context(buffer, KBufferSize, 0, opaque, read, nullptr, seek));
+    if (!avio) {
+        av_free(buffer);
+        throw std::bad_alloc();
+    }
+    if (!seekable)
+        avio->seekable = 0;
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        throw std::bad_alloc();
+    context->pb = avio.get();
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    error = avformat_open_input(&context, nullptr, format, nullptr); // frees context on failure
     return TInputPtr(error < 0 ? nullptr : context);
 }
 } // namespace FFmpeg

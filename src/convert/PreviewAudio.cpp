@@ -11,16 +11,6 @@ namespace
 {
 using namespace FFmpeg;
 
-struct TAvioFree
-{
-    void operator()(AVIOContext* c) const
-    {
-        av_freep(&c->buffer);
-        avio_context_free(&c);
-    }
-};
-using TAvioPtr = std::unique_ptr<AVIOContext, TAvioFree>;
-
 // The media bytes as libavformat reads them: a seekable file in memory.
 struct TMemoryReader
 {
@@ -148,24 +138,18 @@ bool Drain(AVCodecContext* decoder, AVFrame* frame, TPcmWriter& writer)
 
 TPreviewAudio MakePreviewAudio(const QByteArray& media, const std::atomic<bool>& stop)
 {
-    constexpr int KBufferSize = 64 * 1024;
     TMemoryReader reader{media};
-    auto* buffer = static_cast<unsigned char*>(av_malloc(KBufferSize));
-    if (!buffer)
-        return Failure(QStringLiteral("Out of memory"));
-    TAvioPtr avio(
-        avio_alloc_context(buffer, KBufferSize, 0, &reader, &TMemoryReader::Read, nullptr, &TMemoryReader::Seek));
-    if (!avio) {
-        av_free(buffer);
+    TAvioPtr avio;
+    int error = 0;
+    TInputPtr input;
+    try {
+        input = OpenCallbackInput(avio, &reader, &TMemoryReader::Read, &TMemoryReader::Seek, true, nullptr, error);
+    } catch (const std::bad_alloc&) {
         return Failure(QStringLiteral("Out of memory"));
     }
-    AVFormatContext* context = avformat_alloc_context();
-    context->pb = avio.get();
-    context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    int error = avformat_open_input(&context, nullptr, nullptr, nullptr);
-    if (error < 0)
+    if (!input)
         return Failure(QStringLiteral("Not a media stream: ") + ErrorText(error));
-    const TInputPtr input(context);
+    AVFormatContext* context = input.get();
     if ((error = avformat_find_stream_info(context, nullptr)) < 0)
         return Failure(QStringLiteral("Unreadable stream: ") + ErrorText(error));
     const AVCodec* codec = nullptr;

@@ -107,6 +107,8 @@ public:
     // seconds left at that speed (-1 when not known). 0 and -1 while no transfer runs.
     double Speed() const;
     qint64 SecondsLeft() const;
+    // Expires when the item is destroyed (for work that outlives it on other threads).
+    std::weak_ptr<const void> Lifetime() const { return FAlive; }
 
     // Starts the task: a text fetch when a redirect is pending, else the file transfer.
     // A start makes at most the policy's number of tries, one request at a time.

@@ -214,11 +214,11 @@ TEST_F(DownloadListWindow, ListActionsAskWhereTheyStopWork)
 // line; a task waiting to retry counts down by itself, with no event of its own.
 TEST_F(DownloadListWindow, RunningTasksShowSpeedAndTimeLeftAndWaitsCountDown)
 {
-    // 1 KiB every 20 ms: about 50 KiB/s for a few seconds.
+    // 1 KiB every 20 ms: about 50 KiB/s for a few seconds. The FLV converts alongside.
     TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Drip, 20});
     Downloader().SetMaxTasks(1);
     AddTasks(1);
-    const QRegularExpression row(QStringLiteral("^\\d+%, \\d+\\.\\d KiB/s, 0:0\\d left$"));
+    const QRegularExpression row(QStringLiteral("^\\d+%, \\d+\\.\\d KiB/s, 0:0\\d left, converting alongside$"));
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return row.match(Status(0)).hasMatch(); }, 15000))
         << Status(0).toStdString();
     const TDownloadListModel& model = *ListFrame().Model();

@@ -59,6 +59,7 @@ constexpr TFaultName KFaultNames[] = {
     {EDemoFault::IgnoreRange, "norange", 0},
     {EDemoFault::WrongRange, "badrange", 0},
     {EDemoFault::NewValidator, "newtag", 0},
+    {EDemoFault::Pace, "pace", 256},
 };
 } // namespace
 

@@ -52,8 +52,10 @@ QStringList MediaRecipe(const TDemoSong& song, const QString& extension, int dur
         args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
              << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
              << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k")
-             << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
-             << QStringLiteral("mp4");
+             << QStringLiteral("-f") << QStringLiteral("mp4");
+    // The index goes first, as for streaming, unless the file is to have it at the end.
+    if (extension == u"mp4")
+        args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     return args << QStringLiteral("-shortest");
 }
 } // namespace
@@ -100,7 +102,7 @@ int TDemoSite::MediaDuration(const TDemoSong& song) const
 QString TDemoSite::MediaFile(const QString& id, const QString& extension)
 {
     const TDemoSong* song = FindSong(id);
-    if (!song || (extension != u"flv" && extension != u"mp4" && extension != u"jpg"))
+    if (!song || (extension != u"flv" && extension != u"mp4" && extension != u"mp4tail" && extension != u"jpg"))
         return {};
     // The name carries everything the content depends on, so a cached file is reused.
     const QString target = QDir(FOptions.CacheDir)
@@ -119,7 +121,7 @@ bool TDemoSite::PrepareAllMedia()
 {
     bool ok = true;
     for (const TDemoSong& s : FSongs)
-        for (const QString& ext : {QStringLiteral("flv"), QStringLiteral("mp4")})
+        for (const QString& ext : {QStringLiteral("flv"), QStringLiteral("mp4"), QStringLiteral("jpg")})
             ok = !MediaFile(s.Id, ext).isEmpty() && ok;
     return ok;
 }

@@ -177,7 +177,8 @@ void TDemoSite::RegisterCoreRoutes()
 {
     FServer->Get(R"(/media/([A-Za-z0-9_-]+)\.(flv|mp4))", [this](const httplib::Request& req, httplib::Response& res) {
         const QString ext = QString::fromStdString(req.matches[2]);
-        const QString path = MediaFile(QString::fromStdString(req.matches[1]), ext);
+        const QString path = MediaFile(QString::fromStdString(req.matches[1]),
+                                       ext == u"mp4" && FMp4IndexAtEnd ? QStringLiteral("mp4tail") : ext);
         if (path.isEmpty())
             return ErrorPage(res, 404, "Not Found");
         ServeFile(req, res, path, ext == u"flv" ? "video/x-flv" : "video/mp4");
@@ -412,20 +413,23 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
         limit = std::min<int64_t>(size, fault.Param);
     else if (fault.Kind == EDemoFault::ShortBody)
         declared = size + std::max<int64_t>(1, size / 4);
-    const int dripMs = fault.Kind == EDemoFault::Drip ? fault.Param : -1;
+    // A drip sends 1 KiB pieces; a paced body pieces of 20 ms at its rate.
+    const int dripMs = fault.Kind == EDemoFault::Drip ? fault.Param : fault.Kind == EDemoFault::Pace ? 20 : -1;
+    const int64_t dripPiece =
+        fault.Kind == EDemoFault::Pace ? std::max<int64_t>(1, int64_t{fault.Param} * 1024 / 50) : KDripPiece;
     // Where a stalling or trickling body slows down.
     const int64_t slowFrom = fault.Kind == EDemoFault::StallBody || fault.Kind == EDemoFault::Trickle ? size / 2 : size;
 
     BeginTransfer();
     auto buffer = std::make_shared<std::vector<char>>(KChunk);
     // Sends the next piece; false cuts the connection.
-    auto sendFrom = [this, source, buffer, limit, dripMs, slowFrom, fault](int64_t offset, int64_t wanted,
-                                                                           httplib::DataSink& sink) {
+    auto sendFrom = [this, source, buffer, limit, dripMs, dripPiece, slowFrom, fault](int64_t offset, int64_t wanted,
+                                                                                      httplib::DataSink& sink) {
         if (FStopping || offset >= limit)
             return false;
         int64_t n = std::min({wanted, KChunk, limit - offset});
         if (dripMs >= 0) {
-            n = std::min(n, KDripPiece);
+            n = std::min(n, dripPiece);
             if (!Pause(std::chrono::milliseconds(dripMs)))
                 return false;
         }

@@ -59,6 +59,7 @@ enum class EDemoFault
     IgnoreRange,  // 200 with the whole body to a range request
     WrongRange,   // 206 to a range request, with the body and Content-Range from byte 0
     NewValidator, // a new ETag and Last-Modified for every request (the content changed)
+    Pace,         // the body at FaultParam KiB/s, in pieces every 20 ms (a site that paces its streams)
 };
 
 struct TDemoFault
@@ -72,7 +73,7 @@ struct TDemoFault
 // Parses "reset", "short", "nolength", "drip", "drip:50", "404", "500", "redirect:3",
 // "loop", "stall", "stallbody", "trickle", "endless", "nolocation", "partial",
 // "resetat:BYTES", "503", "503:SECONDS", "429", "429:SECONDS", "403", "410", "norange",
-// "badrange", "newtag" (a number after ":" sets the parameter). Unknown text gives
+// "badrange", "newtag", "pace:KIBPS" (a number after ":" sets the parameter). Unknown text gives
 // EDemoFault::None.
 TDemoFault ParseDemoFault(const QString& text);
 // The text ParseDemoFault reads back into the same kind and parameter.
@@ -138,7 +139,8 @@ public:
     const TDemoSong* FindSong(const QString& id) const;
     // Duration of the media actually served (short or full length), in seconds.
     int MediaDuration(const TDemoSong& song) const;
-    // Path of the song's media file ("flv", "mp4" or its picture "jpg"), made with ffmpeg when missing.
+    // Path of the song's media file ("flv", "mp4", "mp4tail": an MP4 with its index at the end,
+    // or its picture "jpg"), made with ffmpeg when missing.
     // Empty when the song is unknown or ffmpeg failed. Thread-safe.
     QString MediaFile(const QString& id, const QString& extension);
     // Makes every media file now (the program does this at start).
@@ -150,6 +152,8 @@ public:
     // parameter wins over it), or for the first fault.Times of them; a prefix ending in "$"
     // is one whole path. Kind None removes the entry.
     void SetFault(const QString& pathPrefix, TDemoFault fault);
+    // /media/ID.mp4 serves the MP4 with its index at the end (as some sites do) instead.
+    void SetMp4IndexAtEnd(bool atEnd) { FMp4IndexAtEnd = atEnd; }
     void ClearFaults();
     // The fault of a request, decided once when it arrives.
     TDemoFault FaultFor(const httplib::Request& request) const;
@@ -197,6 +201,7 @@ private:
     std::thread FListenThread;
     int FPort = 0;
     std::atomic<bool> FStopping{false};
+    std::atomic<bool> FMp4IndexAtEnd{false};
 
     mutable std::mutex FLock;              // guards the maps and the echo record below
     std::map<QString, TDemoFault> FFaults; // Times counts down for counted faults

@@ -14,12 +14,13 @@ namespace
 {
 int Usage()
 {
-    std::fputs("usage: varnelo-demo-site --port N [--list] [--short] [--cache DIR]\n"
+    std::fputs("usage: varnelo-demo-site --port N [--list] [--short] [--cache DIR] [--pace KIBPS]\n"
                "                         [--service-info] [--oem-const FILE]\n"
                "  --port N     listen on 127.0.0.1:N (0 picks a free port and prints it)\n"
                "  --list       print the catalogue (id, title, artist, duration) and exit\n"
                "  --short      serve media of a few seconds instead of full length\n"
                "  --cache DIR  where generated media are kept\n"
+               "  --pace KIBPS send each media stream at this many KiB/s, as a site that paces them\n"
                "  --service-info    print the site's service information as \"__MODIFY__.\" lines and exit\n"
                "  --oem-const FILE  write the service information as an oem.const.dat once listening\n",
                stderr);
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     TDemoSite::TOptions options;
     options.FullLength = true;
     int port = -1;
+    int pace = 0; // KiB/s of each stream; 0: as fast as it goes
     bool list = false;
     bool serviceInfo = false;
     QString oemConstFile;
@@ -54,6 +56,11 @@ int main(int argc, char** argv)
             oemConstFile = args.takeFirst();
         } else if (arg == u"--cache" && !args.isEmpty()) {
             options.CacheDir = args.takeFirst();
+        } else if (arg == u"--pace" && !args.isEmpty()) {
+            bool ok = false;
+            pace = args.takeFirst().toInt(&ok);
+            if (!ok || pace <= 0)
+                return Usage();
         } else {
             return Usage();
         }
@@ -76,6 +83,10 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "preparing media in %s ...\n", qPrintable(site.CacheDir()));
     if (!site.PrepareAllMedia())
         std::fputs("warning: some media could not be made (is ffmpeg installed?)\n", stderr);
+    // Streams as a site that paces them sends them: the video's address and the media files.
+    if (pace > 0)
+        for (const QString& path : {QStringLiteral("/get_video"), QStringLiteral("/media/")})
+            site.SetFault(path, {EDemoFault::Pace, pace});
     if (!site.Start(port)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;

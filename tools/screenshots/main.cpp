@@ -149,11 +149,11 @@ bool GrabDownloadList(TfrmMain& window, TDemoSite& site, const QString& folder)
             model.SetTaskNote(item, tasks[i].Note, QStringLiteral("the input ends early"));
     }
     // The second waits half a minute before its next try; then the first downloads at about
-    // 100 KiB/s.
+    // 50 KiB/s.
     site.SetFault(QStringLiteral("/get_video"), {EDemoFault::Unavailable, 30});
     real[1]->Download();
     Settle(1500);
-    site.SetFault(QStringLiteral("/get_video"), {EDemoFault::Drip, 10});
+    site.SetFault(QStringLiteral("/get_video"), {EDemoFault::Drip, 20});
     real[0]->Download();
     window.DownloadList()->RefreshList();
     window.DownloadList()->SelectRow(0);

@@ -180,27 +180,34 @@ void TfrmMain::CreateDownloader()
         if (FDownloadList)
             FDownloadList->Model()->TaskChanged(index);
     };
-    FDownloader->OnProgress = [this](TDownloadList*, int index, qint64, qint64) {
+    FDownloader->OnProgress = [this](TDownloadList* list, int index, qint64 totalSize, qint64 readed) {
+        if (FConversion)
+            FConversion->TransferProgress(list->Items(index), totalSize, readed);
         if (FDownloadList)
             FDownloadList->Model()->TaskChanged(index);
     };
     FConversion = std::make_unique<TTaskConversion>(
         *FDownloader, [this](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
             using ENote = TDownloadListModel::ENote;
-            const ENote note = step == TTaskConversion::EStep::Converting ? ENote::Converting
-                               : step == TTaskConversion::EStep::Failed   ? ENote::ConversionFailed
-                                                                          : ENote::None;
+            using EStep = TTaskConversion::EStep;
+            const ENote note = step == EStep::Streaming    ? ENote::ConvertingAlongside
+                               : step == EStep::Converting ? ENote::Converting
+                               : step == EStep::Failed     ? ENote::ConversionFailed
+                                                           : ENote::None;
             if (step == TTaskConversion::EStep::Failed)
                 DebugLog::LogTag(QStringLiteral("Download"),
                                  item->Comment.Values(QStringLiteral("SavePath")) + QStringLiteral(": ") + reason);
             if (FDownloadList)
-                FDownloadList->Model()->SetTaskNote(item, note, reason);
+                FDownloadList->Model()->SetTaskNote(item, note, step == EStep::Failed ? reason : QString());
             UpdateTaskStatus();
         });
+    FConversion->Streaming = SettingsStore().GetSettingBool(QStringLiteral("Convert.Streaming"));
 }
 
 void TfrmMain::TaskStateChanged(int index, EDownloadState state)
 {
+    if (FConversion)
+        FConversion->TransferStateChanged(FDownloader->DownloadList()->Items(index), state);
     if (state == KFailed) {
         // A failure makes room for the next waiting task; its reason goes to the log (and
         // the row's tool tip).
