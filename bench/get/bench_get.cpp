@@ -209,8 +209,9 @@ QStringList PeerCommand(const TSong& song, EStep step, const QString& media, con
 // The scheduling of varnelo-cli get: at most maxTasks downloads at once, a song's
 // conversion starts as soon as its download ends and does not hold a download place.
 // transfersOnly: the downloads and nothing else, for the time the link takes alone.
+// sequential: one song's whole chain after the other (download, then convert, then tag).
 TMeasure Peer(const std::vector<TSong>& songs, const QString& folder, int maxTasks, bool mid3v2,
-              bool transfersOnly = false)
+              bool transfersOnly = false, bool sequential = false)
 {
     QDir().mkpath(folder);
     struct TRunning
@@ -235,7 +236,7 @@ TMeasure Peer(const std::vector<TSong>& songs, const QString& folder, int maxTas
     QElapsedTimer timer;
     timer.start();
     while (next < songs.size() || !running.empty()) {
-        while (ok && downloading < maxTasks && next < songs.size())
+        while (ok && downloading < maxTasks && next < songs.size() && (!sequential || running.empty()))
             ok = start(next++, EStep::Download);
         if (!ok)
             next = songs.size();
@@ -354,6 +355,7 @@ int main(int argc, char** argv)
     TMeasure peer;
     TMeasure oursAfter; // paced: converting after each download
     TMeasure transfers; // paced: the downloads alone
+    TMeasure peerChain; // paced: the peer's chain one song after the other
     for (int i = 0; i < rounds; ++i) {
         const QString round = dir.filePath(QStringLiteral("round%1-").arg(i));
         // Alternate which side goes first, so neither always meets a warmer machine.
@@ -363,6 +365,7 @@ int main(int argc, char** argv)
         if (paced > 0) {
             Keep(oursAfter, Ours(cli, songs, round + QStringLiteral("after"), maxTasks, false), i == 0);
             Keep(transfers, Peer(songs, round + QStringLiteral("transfers"), maxTasks, false, true), i == 0);
+            Keep(peerChain, Peer(songs, round + QStringLiteral("chain"), 1, mid3v2, false, true), i == 0);
         }
         if (i % 2 == 0)
             Keep(peer, Peer(songs, round + QStringLiteral("peer"), maxTasks, mid3v2), i == 0);
@@ -395,13 +398,15 @@ int main(int argc, char** argv)
     if (paced > 0) {
         Row("varnelo-cli get --no-stream", oursAfter);
         Row("curl alone (transfers)", transfers);
+        Row("peer chain, song by song", peerChain);
     }
     Row(mid3v2 ? "curl + ffmpeg + mid3v2" : "curl + ffmpeg", peer);
-    if (!ours.Ok || !peer.Ok || (paced > 0 && (!oursAfter.Ok || !transfers.Ok)))
+    if (!ours.Ok || !peer.Ok || (paced > 0 && (!oursAfter.Ok || !transfers.Ok || !peerChain.Ok)))
         return 1;
     if (paced > 0)
-        std::printf("  wall: streaming / transfers alone %.2f, streaming / --no-stream %.2f\n",
-                    ours.Wall / transfers.Wall, ours.Wall / oursAfter.Wall);
+        std::printf("  wall: streaming / transfers alone %.2f, streaming / --no-stream %.2f, "
+                    "streaming / peer chain song by song %.2f\n",
+                    ours.Wall / transfers.Wall, ours.Wall / oursAfter.Wall, ours.Wall / peerChain.Wall);
     std::printf("  wall ratio ours/peer: %.2f; CPU ratio ours/peer: %.2f\n", ours.Wall / peer.Wall,
                 ours.Cpu / peer.Cpu);
     return 0;

@@ -1,6 +1,7 @@
 #include "app/uTaskConversion.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/uCommonFunc.h"
 #include "app/uCoverArt.h"
@@ -14,9 +15,6 @@
 
 namespace
 {
-// The first bytes of a medium tell whether it can be converted as it arrives.
-constexpr qint64 KHeadSize = 1024 * 1024;
-
 void LogStreaming(const QString& file, const QString& line)
 {
     DebugLog::LogTag(QStringLiteral("Convert"), file + QStringLiteral(": ") + line);
@@ -37,9 +35,8 @@ TTaskConversion::~TTaskConversion()
         run.Source->Abandon();
 }
 
-void TTaskConversion::TransferProgress(TDownloadItem* item, qint64 totalSize, qint64 readed)
+void TTaskConversion::TransferProgress(TDownloadItem* item, qint64 readed)
 {
-    Q_UNUSED(totalSize)
     // Progress is reported for the file transfer only (not for a redirect's page).
     if (!Streaming || !item || item->FileName.isEmpty())
         return;
@@ -48,14 +45,19 @@ void TTaskConversion::TransferProgress(TDownloadItem* item, qint64 totalSize, qi
         StartStreaming(item, readed);
         return;
     }
-    // Fewer bytes than before: the transfer started again from zero, and so does the conversion.
-    if (readed < run->second.Source->Available()) {
-        LogStreaming(item->FileName, QStringLiteral("the transfer started again, so does the conversion"));
-        DropStream(item->FileName);
-        StartStreaming(item, readed);
-        return;
+    TStreamRun& stream = run->second;
+    if (stream.Transfer != item->TransferNumber()) {
+        // A new answer: one that goes on from the kept bytes feeds the same conversion; one
+        // that starts from zero (or beyond what was read) starts the conversion again.
+        if (item->AnswerFrom() == 0 || item->AnswerFrom() > stream.Source->Available()) {
+            LogStreaming(item->FileName, QStringLiteral("the transfer started again, so does the conversion"));
+            DropStream(item->FileName);
+            StartStreaming(item, readed);
+            return;
+        }
+        stream.Transfer = item->TransferNumber();
     }
-    run->second.Source->Arrived(readed);
+    stream.Source->Arrived(readed);
 }
 
 void TTaskConversion::TransferStateChanged(TDownloadItem* item, EDownloadState state)
@@ -74,11 +76,19 @@ void TTaskConversion::StartStreaming(TDownloadItem* item, qint64 readed)
     const QString& file = item->FileName;
     if (FNotStreamed.count(file) > 0)
         return;
+    // A target that is no regular file (a device, a pipe) is written directly, not through a
+    // partial file a conversion could read.
+    if (const QFileInfo target(file); target.exists() && !target.isFile()) {
+        FNotStreamed.insert(file);
+        return;
+    }
     const QString partial = PartialFileOf(file);
     QFile head(partial);
     if (!head.open(QIODevice::ReadOnly))
         return;
-    const TStreamableVerdict verdict = StreamableMedium(head.read(std::min(readed, KHeadSize)));
+    TStreamableVerdict verdict = StreamableMedium(head.read(std::min(readed, KStreamableHeadSize)));
+    if (verdict.Verdict == EStreamable::Undecided && readed >= KStreamableHeadSize)
+        verdict = {EStreamable::No, QStringLiteral("no verdict from the first megabyte")};
     if (verdict.Verdict == EStreamable::Undecided)
         return;
     if (verdict.Verdict == EStreamable::No) {
@@ -98,7 +108,7 @@ void TTaskConversion::StartStreaming(TDownloadItem* item, qint64 readed)
         return;
     }
     LogStreaming(file, verdict.Reason + QStringLiteral(": converted while it arrives"));
-    FStreams[file] = {source};
+    FStreams[file] = {source, item->TransferNumber()};
     FOnStep(item, EStep::Streaming, verdict.Reason);
 }
 
@@ -117,13 +127,29 @@ void TTaskConversion::StreamEnded(const std::shared_ptr<TGrowingInput>& source, 
     for (auto run = FStreams.begin(); run != FStreams.end(); ++run) {
         if (run->second.Source != source)
             continue;
-        LogStreaming(run->first, QStringLiteral("the conversion could not follow; converted after the transfer"));
-        FNotStreamed.insert(run->first);
+        const QString file = run->first;
         FStreams.erase(run);
-        if (TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath))
-            FOnStep(task, EStep::StreamingEnded, QString());
+        TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath);
+        // A task that is gone, or whose input was given up, has nothing more to convert.
+        if (!task || source->IsAbandoned())
+            return;
+        LogStreaming(file, QStringLiteral("the conversion could not follow; converted after the transfer"));
+        FNotStreamed.insert(file);
+        FOnStep(task, EStep::StreamingEnded, QString());
         return;
     }
+}
+
+void TTaskConversion::ConvertAfterStream(const QString& savePath, const QString& fileName)
+{
+    TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath);
+    LogStreaming(fileName, QStringLiteral("the conversion alongside failed; converted again from the whole file"));
+    if (task && StartConversion(task, fileName, nullptr))
+        return;
+    if (RemoveTemporaryFiles)
+        QFile::remove(fileName);
+    if (task)
+        FOnStep(task, EStep::Failed, QStringLiteral("cannot convert ") + fileName);
 }
 
 void TTaskConversion::DownloadFinished(int index, const QString& fileName, qint64 resultLength)
@@ -168,9 +194,12 @@ TFFEncoder* TTaskConversion::StartConversion(TDownloadItem* item, const QString&
         fileName, savePath, info.ConvertType, info.Bitrate, info.Long,
         [this, alive, savePath, fileName, removeTemporary, info, cover, source](TFFEncoder* sender,
                                                                                 const TTerminateInfo& end) {
-            // A conversion alongside that ended before its transfer leaves the file to the transfer.
+            // A conversion alongside that ended before its transfer leaves the file to the
+            // transfer; one that failed after it leaves it to a conversion of the whole file.
             const bool beforeTransferEnd = source && source->CompleteSize() < 0;
-            if (removeTemporary && !beforeTransferEnd)
+            const bool retry =
+                source && !beforeTransferEnd && !end.Finished && !source->IsAbandoned() && !alive.expired();
+            if (removeTemporary && !beforeTransferEnd && !retry)
                 QFile::remove(fileName);
             if (!end.Finished || alive.expired()) {
                 const QString reason = end.Exception ? end.ExceptionMsg : QStringLiteral("stopped");
@@ -179,12 +208,14 @@ TFFEncoder* TTaskConversion::StartConversion(TDownloadItem* item, const QString&
                     return;
                 if (beforeTransferEnd)
                     StreamEnded(source, savePath);
+                else if (retry)
+                    ConvertAfterStream(savePath, fileName);
                 else
                     Ended(savePath, false, reason);
                 return;
             }
-            // The tags are those the task had when its download ended: a task cleared from the
-            // list while it converts still gets a tagged file.
+            // The tags are those the task had when its conversion started: a task cleared from
+            // the list while it converts still gets a tagged file.
             EncoderTerminated(sender, end, [this, alive, savePath, info, cover](const QString& output) {
                 // The waiting handler holds the fetch until it has ended.
                 cover->WhenDone([this, alive, savePath, info, output, cover](const QByteArray& picture) {

@@ -23,7 +23,8 @@ class TMultiDownloader;
 // ready a moment after the last byte. The owner passes on the transfer's progress and state
 // changes for that. A conversion alongside that cannot go on (the task stopped or failed, its
 // transfer started again from zero, the medium could not be followed) is dropped; the
-// finished download is then converted as it would be without it.
+// finished download is then converted as it would be without it, as is one whose
+// conversion alongside failed at the end.
 class TTaskConversion final
 {
 public:
@@ -54,13 +55,14 @@ public:
     bool Streaming = true;
 
     // The owner's report of a task's transfer: its progress, and its changes of state.
-    void TransferProgress(TDownloadItem* item, qint64 totalSize, qint64 readed);
+    void TransferProgress(TDownloadItem* item, qint64 readed);
     void TransferStateChanged(TDownloadItem* item, EDownloadState state);
 
 private:
     struct TStreamRun
     {
         std::shared_ptr<TGrowingInput> Source;
+        int Transfer = 0; // the item's transfer whose bytes it reads
     };
     void DownloadFinished(int index, const QString& fileName, qint64 resultLength);
     TFFEncoder* StartConversion(TDownloadItem* item, const QString& fileName,
@@ -68,6 +70,7 @@ private:
     void StartStreaming(TDownloadItem* item, qint64 readed);
     void DropStream(const QString& file);
     void StreamEnded(const std::shared_ptr<TGrowingInput>& source, const QString& savePath);
+    void ConvertAfterStream(const QString& savePath, const QString& fileName);
     void Ended(const QString& savePath, bool written, const QString& reason);
 
     TMultiDownloader& FDownloader;

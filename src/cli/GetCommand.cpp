@@ -95,7 +95,9 @@ int RunGet(const TCliArgs& args)
             CliProgress(QStringLiteral("[%1] converting while it arrives (%2)").arg(info.Id, reason), true);
             break;
         case TTaskConversion::EStep::StreamingEnded:
-            CliProgress(QStringLiteral("[%1] converting after the download").arg(info.Id), true);
+            // Said only of a download that goes on; a stop or failure says so itself.
+            if (item->DownloadState() == KDownloading || item->DownloadState() == KBeforeConnecting)
+                CliProgress(QStringLiteral("[%1] converting after the download").arg(info.Id), true);
             break;
         case TTaskConversion::EStep::Converting:
             CliProgress(QStringLiteral("[%1] downloaded, converting to %2").arg(info.Id, info.SavePath), true);
@@ -123,7 +125,7 @@ int RunGet(const TCliArgs& args)
     };
     md.OnProgress = [&](TDownloadList* sender, int index, qint64 totalSize, qint64 readed) {
         TDownloadItem* item = sender->Items(index);
-        conversion.TransferProgress(item, totalSize, readed);
+        conversion.TransferProgress(item, readed);
         CliProgress(
             QStringLiteral("[%1] %2").arg(UrlInfoOfComment(item->Comment).Id,
                                           TransferProgressText(readed, totalSize, item->Speed(), item->SecondsLeft())),

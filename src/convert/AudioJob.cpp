@@ -530,11 +530,14 @@ void TAudioTranscoder::Decode()
         ReceiveDecoded();
     } else if (FJob.Source) {
         // A growing input is read to its end all the same: the run ends after its transfer.
-        while (av_read_frame(FInput.get(), FPacket.get()) >= 0) {
+        int ret = 0;
+        while ((ret = av_read_frame(FInput.get(), FPacket.get())) >= 0) {
             av_packet_unref(FPacket.get());
             if (FStop.load())
                 throw TStopped();
         }
+        if (ret != AVERROR_EOF)
+            Check(ret, "cannot read the input");
     }
     if (FSwr)
         Resample(nullptr);
@@ -553,6 +556,9 @@ TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop,
             throw TJobError(output.ErrorText());
         transcoder.OpenOutput(output.WritePath());
         transcoder.Run();
+        // A growing input must have arrived whole: its transfer completed, not abandoned.
+        if (job.Source && (job.Source->IsAbandoned() || job.Source->CompleteSize() < 0))
+            throw TStopped();
         if (!output.Commit())
             throw TJobError(output.ErrorText());
         result.Finished = true;
@@ -562,8 +568,9 @@ TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop,
     } catch (const std::exception& e) {
         result.Error = QString::fromStdString(e.what());
     }
-    // A growing input whose transfer failed or stopped ends its conversion as a stop does.
-    if (job.Source && job.Source->IsAbandoned()) {
+    // A growing input whose transfer failed or stopped ends its conversion as a stop does,
+    // and so does a stop that came while a read waited.
+    if (stop.load() || (job.Source && job.Source->IsAbandoned())) {
         result.Stopped = true;
         result.Error.clear();
     }

@@ -8,7 +8,7 @@ namespace
 // it at once.
 constexpr auto KStopCheck = std::chrono::milliseconds(200);
 // An MP4 whose boxes in its first megabyte are neither index nor media data is not waited for.
-constexpr qint64 KMaxHead = 1024 * 1024;
+constexpr qint64 KMaxHead = KStreamableHeadSize;
 } // namespace
 
 TGrowingInput::TGrowingInput(const QString& fileName, std::weak_ptr<const void> writer) : FWriter(std::move(writer))
@@ -127,12 +127,16 @@ TStreamableVerdict StreamableMedium(const QByteArray& head)
             return {EStreamable::Yes, QStringLiteral("MP4 with its index first")};
         if (type == "mdat")
             return {EStreamable::No, QStringLiteral("MP4 with its index at the end")};
+        if (size == 0) // to the end of the file, and neither index nor media data
+            return {EStreamable::No, QStringLiteral("MP4 without its index near the start")};
+        qint64 headerSize = 8;
         if (size == 1) {
             if (at + 16 > head.size())
                 break;
             size = static_cast<qint64>(qFromBigEndian<quint64>(box + 8));
+            headerSize = 16;
         }
-        if (size < 8)
+        if (size < headerSize)
             return {EStreamable::No, QStringLiteral("MP4 with a damaged box")};
         at = size >= KMaxHead ? KMaxHead : at + size;
     }

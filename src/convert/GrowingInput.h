@@ -60,7 +60,7 @@ private:
 // Whether a conversion can read a medium while it arrives, told by its first bytes: FLV, and
 // MP4 whose index ("moov") comes before its media data ("mdat"). An MP4 with its index at
 // the end, or anything else, is converted after its transfer. Undecided: the bytes so far
-// do not tell yet.
+// do not tell yet (a caller that has read KStreamableHeadSize bytes takes that as No).
 enum class EStreamable
 {
     Undecided,
@@ -73,3 +73,4 @@ struct TStreamableVerdict
     QString Reason; // for the log
 };
 TStreamableVerdict StreamableMedium(const QByteArray& head);
+constexpr qint64 KStreamableHeadSize = 1024 * 1024;

@@ -127,13 +127,16 @@ void TDownloadItem::StartTransfer(bool toFile)
     // A task started again (a retry, a restored list) goes on where it stopped.
     request.Resume = toFile;
     FRate.Restart();
+    ++FTransferNumber;
+    FAnswerFrom = 0;
     FBytesReaded = 0;
     FTotalSize = 0;
     // The worker's handlers run on the main thread and never after the worker was
     // detached, which the item does before it goes away.
     FThread = THttpDownloadThread::Start(
         std::move(request), FHttpCharset,
-        [this](const QString& url, qint64 totalSize, qint64 readed) {
+        [this](const QString& url, qint64 totalSize, qint64 readed, qint64 answerFrom) {
+            FAnswerFrom = answerFrom;
             FBytesReaded = readed;
             FTotalSize = totalSize;
             FRate.Add(readed, TransferClockMs());

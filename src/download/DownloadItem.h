@@ -107,6 +107,10 @@ public:
     // seconds left at that speed (-1 when not known). 0 and -1 while no transfer runs.
     double Speed() const;
     qint64 SecondsLeft() const;
+    // Counts the transfers the item started; where in the file the body of the current
+    // transfer's answer began (0, or the bytes a resumed transfer kept).
+    int TransferNumber() const { return FTransferNumber; }
+    qint64 AnswerFrom() const { return FAnswerFrom; }
     // Expires when the item is destroyed (for work that outlives it on other threads).
     std::weak_ptr<const void> Lifetime() const { return FAlive; }
 
@@ -161,6 +165,8 @@ private:
     bool FRetryToFile = false;   // the kind of transfer the waiting retry repeats
     bool FRetryResolves = false; // the waiting retry resolves the stream address again
     TRetryWait FRetryWait;
+    int FTransferNumber = 0;
+    qint64 FAnswerFrom = 0;
     qint64 FBytesReaded = 0;
     qint64 FTotalSize = 0;
     TTransferRate FRate;

@@ -46,7 +46,7 @@ void THttpDownloadThread::Execute()
     const QString url = QString::fromUtf8(FRequest.URL); // once, not per chunk
     TTransfer transfer(FRequest, FLink, FLog, [this, &transfer, &url](qint64, qint64 readed) {
         if (FTProgress)
-            FTProgress(url, transfer.ContentLength(), readed);
+            FTProgress(url, transfer.ContentLength(), readed, transfer.ResumedFrom());
         // The progress handler may have aborted the task.
         if (!FLink->IsDetached() && FTStateChange)
             FTStateChange(KDownloading);

@@ -22,8 +22,10 @@
 class THttpDownloadThread final : public std::enable_shared_from_this<THttpDownloadThread>
 {
 public:
-    // Run on the main thread, the worker waiting.
-    using TProgressHandler = std::function<void(const QString& url, qint64 totalSize, qint64 readed)>;
+    // Run on the main thread, the worker waiting. answerFrom: where in the file the body of
+    // the answer began (0, or the kept bytes of a resumed transfer).
+    using TProgressHandler =
+        std::function<void(const QString& url, qint64 totalSize, qint64 readed, qint64 answerFrom)>;
     using TStateHandler = std::function<void(EDownloadState state)>;
     // Queued to the main thread once the body has returned.
     using TEndHandler = std::function<void(const THttpDownloadThread& worker)>;

@@ -46,10 +46,12 @@ protected:
         ReleaseSettingsStore();
     }
 
-    // Downloads song's stream (the MP4 of its stream map, else the FLV) into an MP3 and
-    // waits for the last step; stopHalfWay stops the task once its conversion runs alongside.
-    QString Get(const TDemoSong& song, bool streaming, bool mp4 = false, bool stopHalfWay = false)
+    // Downloads song's stream (the MP4 of its stream map, else the FLV) into an MP3 of
+    // lengthSeconds (0: the whole song) and waits for the last step; the task is stopped once
+    // stopAtBytes have arrived, when that is set.
+    QString Get(const TDemoSong& song, bool streaming, bool mp4 = false, qint64 stopAtBytes = -1, int lengthSeconds = 0)
     {
+        const bool stopHalfWay = stopAtBytes >= 0;
         Steps.clear();
         TMultiDownloader md;
         md.SetMaxTasks(1);
@@ -61,16 +63,16 @@ protected:
             }
         };
         bool settled = false;
-        TTaskConversion conversion(md, [&](TDownloadItem* item, EStep step, const QString&) {
+        TTaskConversion conversion(md, [&](TDownloadItem*, EStep step, const QString&) {
             Steps.append(step);
             settled = settled || step == EStep::Written || step == EStep::Failed;
-            if (step == EStep::Streaming && stopHalfWay)
-                item->Abort();
         });
         conversion.Streaming = streaming;
         conversion.RemoveTemporaryFiles = true;
         md.OnProgress = [&](TDownloadList* list, int index, qint64 total, qint64 readed) {
-            conversion.TransferProgress(list->Items(index), total, readed);
+            conversion.TransferProgress(list->Items(index), readed);
+            if (stopHalfWay && readed >= stopAtBytes && list->Items(index)->DownloadState() == KDownloading)
+                list->Items(index)->Abort();
         };
         md.OnStateChanged = [&](TDownloadList* list, int index, EDownloadState state) {
             conversion.TransferStateChanged(list->Items(index), state);
@@ -81,7 +83,7 @@ protected:
         info.Title = song.Title;
         info.Artist = song.Artist;
         info.Album = song.Album;
-        info.Long = DemoSite().MediaDuration(song);
+        info.Long = lengthSeconds > 0 ? lengthSeconds : DemoSite().MediaDuration(song);
         info.Bitrate = 128;
         info.ConvertType = QStringLiteral(".mp3");
         info.SavePath = Out.filePath(QStringLiteral("%1-%2.mp3").arg(song.Id).arg(streaming));
@@ -90,7 +92,7 @@ protected:
         md.Resume();
         EXPECT_TRUE(TestSupport::WaitUntil([&] { return settled; }, 60000));
         // A stopped conversion is released from the event loop.
-        TestSupport::WaitUntil([] { return RunningAudioConversions() == 0; }, 10000);
+        EXPECT_TRUE(TestSupport::WaitUntil([] { return RunningAudioConversions() == 0; }, 10000));
         return info.SavePath;
     }
 
@@ -136,26 +138,57 @@ TEST_F(StreamingConversion, AnMp4WithItsIndexAtTheEndIsConvertedAfterwards)
     EXPECT_NEAR(TestSupport::ProbeOf(mp3)[QStringLiteral("duration")].toDouble(), DemoSite().MediaDuration(song), 0.2);
 }
 
-// A task stopped while its conversion runs alongside leaves no MP3 and nothing beside it;
-// its partial download stays for the next start.
+// A task stopped while its conversion runs alongside leaves no MP3 and nothing beside it,
+// also when the conversion has all the audio it keeps and only reads on to the end.
 TEST_F(StreamingConversion, AStopLeavesNoMp3AndNoStrayOutput)
 {
-    DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Pace, 16});
-    const QString mp3 = Get(DemoSite().Songs().at(3), true, false, true);
-    EXPECT_EQ(Steps, (QList<EStep>{EStep::Streaming, EStep::StreamingEnded}));
-    EXPECT_FALSE(QFileInfo::exists(mp3));
-    EXPECT_TRUE(QDir(Out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
-        << QDir(Out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString();
+    const struct
+    {
+        const char* Name;
+        qint64 StopAt;
+        int Seconds;
+    } rows[] = {
+        {"at the first bytes", 0, 0},
+        {"after the song's length was converted", 150000, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Pace, 32});
+        const QString mp3 = Get(DemoSite().Songs().at(3), true, false, row.StopAt, row.Seconds);
+        EXPECT_EQ(Steps, (QList<EStep>{EStep::Streaming, EStep::StreamingEnded}));
+        EXPECT_FALSE(QFileInfo::exists(mp3));
+        const QStringList left = QDir(Out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    }
 }
 
-// A connection cut half-way is resumed with a range; the same conversion reads on and the
-// MP3 is whole.
-TEST_F(StreamingConversion, ACutTransferResumesIntoTheSameConversion)
+// A connection cut half-way goes on with a range: the same conversion reads on. When the
+// server answers the range with the whole body, the conversion starts again with it. Either
+// way the MP3 is whole.
+TEST_F(StreamingConversion, ACutTransferResumesIntoTheSameConversionOrStartsItAgain)
 {
+    const struct
+    {
+        const char* Name;
+        EDemoFault Then; // the fault of the requests after the cut
+        QList<EStep> Steps;
+    } rows[] = {
+        {"range honoured", EDemoFault::None, {EStep::Streaming, EStep::Converting, EStep::Written}},
+        {"range ignored",
+         EDemoFault::IgnoreRange,
+         {EStep::Streaming, EStep::Streaming, EStep::Converting, EStep::Written}},
+    };
     const TDemoSong& song = DemoSite().Songs().at(4);
-    DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::ResetAt, 100000, 1});
-    const QString mp3 = Get(song, true);
-    EXPECT_EQ(Steps, (QList<EStep>{EStep::Streaming, EStep::Converting, EStep::Written}));
-    EXPECT_NEAR(TestSupport::ProbeOf(mp3)[QStringLiteral("duration")].toDouble(), DemoSite().MediaDuration(song), 0.2);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        DemoSite().SetFault(QStringLiteral("/get_video"), {row.Then});
+        DemoSite().SetFault(QStringLiteral("/get_video$"), {EDemoFault::ResetAt, 100000, 1});
+        const QString mp3 = Get(song, true);
+        DemoSite().ClearFaults();
+        EXPECT_EQ(Steps, row.Steps);
+        EXPECT_NEAR(TestSupport::ProbeOf(mp3)[QStringLiteral("duration")].toDouble(), DemoSite().MediaDuration(song),
+                    0.2);
+        QFile::remove(mp3);
+    }
 }
 } // namespace

@@ -180,9 +180,9 @@ void TfrmMain::CreateDownloader()
         if (FDownloadList)
             FDownloadList->Model()->TaskChanged(index);
     };
-    FDownloader->OnProgress = [this](TDownloadList* list, int index, qint64 totalSize, qint64 readed) {
+    FDownloader->OnProgress = [this](TDownloadList* list, int index, qint64, qint64 readed) {
         if (FConversion)
-            FConversion->TransferProgress(list->Items(index), totalSize, readed);
+            FConversion->TransferProgress(list->Items(index), readed);
         if (FDownloadList)
             FDownloadList->Model()->TaskChanged(index);
     };
