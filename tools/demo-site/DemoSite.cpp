@@ -413,23 +413,22 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
         limit = std::min<int64_t>(size, fault.Param);
     else if (fault.Kind == EDemoFault::ShortBody)
         declared = size + std::max<int64_t>(1, size / 4);
-    // A drip sends 1 KiB pieces; a paced body pieces of 20 ms at its rate.
-    const int dripMs = fault.Kind == EDemoFault::Drip ? fault.Param : fault.Kind == EDemoFault::Pace ? 20 : -1;
-    const int64_t dripPiece =
-        fault.Kind == EDemoFault::Pace ? std::max<int64_t>(1, int64_t{fault.Param} * 1024 / 50) : KDripPiece;
+    const int dripMs = fault.Kind == EDemoFault::Drip ? fault.Param : -1;
+    // A paced body waits after each piece for as long as the piece takes at its rate.
+    const int64_t paceBytesPerSecond = fault.Kind == EDemoFault::Pace ? std::max(1, fault.Param) * int64_t{1024} : 0;
     // Where a stalling or trickling body slows down.
     const int64_t slowFrom = fault.Kind == EDemoFault::StallBody || fault.Kind == EDemoFault::Trickle ? size / 2 : size;
 
     BeginTransfer();
     auto buffer = std::make_shared<std::vector<char>>(KChunk);
     // Sends the next piece; false cuts the connection.
-    auto sendFrom = [this, source, buffer, limit, dripMs, dripPiece, slowFrom, fault](int64_t offset, int64_t wanted,
-                                                                                      httplib::DataSink& sink) {
+    auto sendFrom = [this, source, buffer, limit, dripMs, paceBytesPerSecond, slowFrom,
+                     fault](int64_t offset, int64_t wanted, httplib::DataSink& sink) {
         if (FStopping || offset >= limit)
             return false;
         int64_t n = std::min({wanted, KChunk, limit - offset});
         if (dripMs >= 0) {
-            n = std::min(n, dripPiece);
+            n = std::min(n, KDripPiece);
             if (!Pause(std::chrono::milliseconds(dripMs)))
                 return false;
         }
@@ -444,6 +443,8 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
         } else {
             n = std::min(n, slowFrom - offset);
         }
+        if (paceBytesPerSecond > 0 && !Pause(std::chrono::microseconds(n * 1000000 / paceBytesPerSecond)))
+            return false;
         if (!source->Read(offset, buffer->data(), n))
             return false;
         return sink.write(buffer->data(), static_cast<size_t>(n));
@@ -488,13 +489,13 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
         release);
 }
 
-bool TDemoSite::Pause(std::chrono::milliseconds time) const
+bool TDemoSite::Pause(std::chrono::microseconds time) const
 {
     const auto until = std::chrono::steady_clock::now() + time;
     while (std::chrono::steady_clock::now() < until) {
         if (FStopping)
             return false;
-        std::this_thread::sleep_for(std::min(std::chrono::milliseconds(5), time));
+        std::this_thread::sleep_for(std::min<std::chrono::microseconds>(std::chrono::milliseconds(5), time));
     }
     return !FStopping;
 }

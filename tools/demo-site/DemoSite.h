@@ -59,7 +59,7 @@ enum class EDemoFault
     IgnoreRange,  // 200 with the whole body to a range request
     WrongRange,   // 206 to a range request, with the body and Content-Range from byte 0
     NewValidator, // a new ETag and Last-Modified for every request (the content changed)
-    Pace,         // the body at FaultParam KiB/s, in pieces every 20 ms (a site that paces its streams)
+    Pace,         // the body at FaultParam KiB/s (a site that paces its streams)
 };
 
 struct TDemoFault
@@ -188,7 +188,7 @@ private:
     void TakeFault(const httplib::Request& request);
     bool HandleStatusFault(const httplib::Request& request, httplib::Response& response, const TDemoFault& fault);
     // Sleeps for that long, or less when the site stops; false when it stops.
-    bool Pause(std::chrono::milliseconds time) const;
+    bool Pause(std::chrono::microseconds time) const;
     void CountRequest(const std::string& path);
     void BeginTransfer();
     void EndTransfer();
