@@ -112,7 +112,7 @@ TEST(CliGet, TheProgramEmptyingTheTemporaryFolderLeavesARunningDownloadAlone)
     ASSERT_EQ(
         TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
     // Half of each medium at once, then a byte at a time: the download stays under way.
-    DemoSite().SetFault(QStringLiteral("/media/"), {EDemoFault::Trickle, 200});
+    DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Trickle, 200});
     QTemporaryDir out;
     QProcess get;
     get.start(TestSupport::ProgramDir() + QStringLiteral("/varnelo-cli"),
