@@ -100,38 +100,40 @@ QVariant TDownloadListModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QString TDownloadListModel::Text(const char* name, const char* english) const
+{
+    const QString translated = FAppString ? FAppString(QLatin1String(name)) : QString();
+    return translated.isEmpty() ? QString::fromLatin1(english) : translated;
+}
+
 QString TDownloadListModel::StatusText(const TDownloadItem& item) const
 {
-    const auto text = [this](const char* name, const char* english) {
-        const QString translated = FAppString ? FAppString(QLatin1String(name)) : QString();
-        return translated.isEmpty() ? QString::fromLatin1(english) : translated;
-    };
     switch (FNotes.value(&item).Kind) {
     case ENote::Converting:
-        return text("Status.Converting", "Converting");
+        return Text("Status.Converting", "Converting");
     case ENote::ConversionFailed:
-        return text("Status.ConversionFailed", "Conversion failed");
+        return Text("Status.ConversionFailed", "Conversion failed");
     case ENote::ConvertingAlongside:
         if (item.DownloadState() == KDownloading)
             return TransferStatusText(item) + QStringLiteral(", ") +
-                   text("Status.ConvertingAlongside", "converting alongside");
+                   Text("Status.ConvertingAlongside", "converting alongside");
         break;
     case ENote::None:
         break;
     }
     if (item.RetryWait().IsWaiting())
-        return RetryWaitText(item.RetryWait(), text("Status.Retrying", "Retrying in %1 s (try %2 of %3): %4"));
+        return RetryWaitText(item.RetryWait(), Text("Status.Retrying", "Retrying in %1 s (try %2 of %3): %4"));
     switch (item.DownloadState()) {
     case KReady:
-        return text("Status.Ready", "Ready");
+        return Text("Status.Ready", "Ready");
     case KBeforeConnecting:
-        return text("Status.Connecting", "Connecting");
+        return Text("Status.Connecting", "Connecting");
     case KDownloading:
         return TransferStatusText(item);
     case KFinished:
-        return text("Status.Finished", "Finished");
+        return Text("Status.Finished", "Finished");
     case KFailed:
-        return text("Status.Failed", "Failed");
+        return Text("Status.Failed", "Failed");
     default:
         return QString();
     }
@@ -144,8 +146,7 @@ QString TDownloadListModel::TransferStatusText(const TDownloadItem& item) const
     if (speed.isEmpty()) {
         if (item.ProgressPercent > 0)
             return QStringLiteral("%1%").arg(item.ProgressPercent);
-        const QString downloading = FAppString ? FAppString(QStringLiteral("Status.Downloading")) : QString();
-        return downloading.isEmpty() ? QStringLiteral("Downloading") : downloading;
+        return Text("Status.Downloading", "Downloading");
     }
     // Without a length there is no percentage: the bytes so far take its place.
     const QString done =

@@ -91,6 +91,8 @@ private:
         ENote Kind = ENote::None;
         QString Detail;
     };
+    // The language's text of name, English when it has none.
+    QString Text(const char* name, const char* english) const;
     QString StatusText(const TDownloadItem& item) const;
     // A transfer's percentage (or bytes), speed and time left.
     QString TransferStatusText(const TDownloadItem& item) const;

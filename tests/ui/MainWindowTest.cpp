@@ -14,6 +14,7 @@
 #include "DemoSearch.h"
 #include "DemoSiteFixture.h"
 #include "Mp3ReadBack.h"
+#include "PageScript.h"
 #include "TestSupport.h"
 #include "convert/ID3v2.h"
 #include "download/MultiDownloader.h"
@@ -89,18 +90,6 @@ protected:
     }
 
     TfrmCenterView& View() { return *FForm->CenterView(); }
-
-    QVariant RunScript(QWebEngineView* view, const QString& script)
-    {
-        bool done = false;
-        QVariant result;
-        view->page()->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return done; }));
-        return result;
-    }
 
     // Waits until the page shows at least one element matching the selector.
     bool WaitForElement(QWebEngineView* view, const QString& selector)

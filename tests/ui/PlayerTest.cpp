@@ -7,6 +7,7 @@
 
 #include "DemoSearch.h"
 #include "DemoSiteFixture.h"
+#include "PageScript.h"
 #include "TestSupport.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
@@ -75,18 +76,6 @@ protected:
     TfrmPlayerFrame& Frame() { return *FForm->PlayerFrame(); }
     TfrmCenterView& View() { return *FForm->CenterView(); }
     TCurrentInfo& Current() { return FForm->CurrentInfo(); }
-
-    static QVariant RunScript(QWebEngineView* view, const QString& script)
-    {
-        bool done = false;
-        QVariant result;
-        view->page()->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return done; }));
-        return result;
-    }
 
     QVariant PlayerScript(const QString& script) { return RunScript(Frame().FlashPlayer(), script); }
     QStringList Heard() { return PlayerScript(QStringLiteral("heard")).toStringList(); }
