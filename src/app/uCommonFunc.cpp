@@ -5,9 +5,11 @@
 #include <QFileInfo>
 
 #include "common/DebugLog.h"
+#include "download/DownloadListStore.h"
 #include "download/MultiDownloader.h"
 #include "download/TaskStatusText.h"
 #include "framework/KvSettings.h"
+#include "net/ResumeState.h"
 
 namespace
 {
@@ -70,6 +72,7 @@ bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, c
     if (added) {
         TDownloadList* list = downloader.DownloadList();
         list->Items(list->ItemCount() - 1)->Comment = TaskComment(info);
+        list->RecordChanged(list->ItemCount() - 1);
     }
     downloader.Resume();
     return added;
@@ -123,13 +126,33 @@ QString GetDownloadTempDir(TKvSettings& settings)
 
 bool IsTemporaryTaskFile(const QString& fileName)
 {
-    // A task's download file, or the hidden partial file written beside it.
+    // A task's download file, or the hidden partial file written beside it and its resume
+    // record.
     return fileName.endsWith(QLatin1String(".mtd")) ||
-           (fileName.startsWith(u'.') && fileName.endsWith(QLatin1String(".part")) &&
+           (fileName.startsWith(u'.') &&
+            (fileName.endsWith(QLatin1String(".part")) || fileName.endsWith(QLatin1String(".part.resume"))) &&
             fileName.contains(QLatin1String(".mtd.")));
 }
 
-void ClearTemporaryDir(TKvSettings& settings)
+namespace
+{
+QStringList TaskFiles(const TDownloadItem& item)
+{
+    return {item.FileName, PartialFileOf(item.FileName), ResumeStateFileOf(item.FileName)};
+}
+} // namespace
+
+QSet<QString> ResumableTaskFiles(const TDownloadList& list)
+{
+    QSet<QString> files;
+    for (int i = 0; i < list.ItemCount(); ++i)
+        if (list.Items(i)->DownloadState() != KFinished && !list.Items(i)->FileName.isEmpty())
+            for (const QString& file : TaskFiles(*list.Items(i)))
+                files.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    return files;
+}
+
+void ClearTemporaryDir(TKvSettings& settings, const QSet<QString>& kept)
 {
     // "TemporaryDir" may come from a distributor's file or name a folder the user keeps
     // other things in: only the program's own files go, from the top level, never through
@@ -137,8 +160,19 @@ void ClearTemporaryDir(TKvSettings& settings)
     const QDir folder(DownloadTempDirOf(settings));
     for (const QFileInfo& entry :
          folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (!entry.isSymLink() && entry.isFile() && IsTemporaryTaskFile(entry.fileName()))
+        if (!entry.isSymLink() && entry.isFile() && IsTemporaryTaskFile(entry.fileName()) &&
+            !kept.contains(QDir::cleanPath(entry.absoluteFilePath())))
             QFile::remove(entry.filePath());
+}
+
+void DeleteTaskFiles(const TDownloadItem& item)
+{
+    // A finished task's download file may still feed its conversion, which removes it.
+    if (item.DownloadState() == KFinished || item.FileName.isEmpty())
+        return;
+    for (const QString& file : TaskFiles(item))
+        if (IsTemporaryTaskFile(QFileInfo(file).fileName()))
+            QFile::remove(file);
 }
 
 namespace
@@ -153,11 +187,11 @@ bool IsRestorableTask(const TDownloadItem& item, const QString& temporaryDir)
 }
 } // namespace
 
-TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings& settings, const QString& listFile,
+TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings& settings, TDownloadListStore& store,
                                       const TRestoreHooks& hooks)
 {
     TDownloadList* list = downloader.DownloadList();
-    const TDownloadListLoad load = list->LoadFromFile(listFile);
+    const TDownloadListLoad load = store.Load();
     // The file comes from disk: a task that would write outside the temporary folder, or
     // convert into anything but an MP3 file, is not taken.
     const QString temporaryDir = DownloadTempDirOf(settings);
@@ -173,14 +207,20 @@ TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings&
     bool unfinished = false;
     for (const EDownloadState state : list->States())
         unfinished = unfinished || state != KFinished;
-    if (!unfinished)
-        return load;
     const bool ask = settings.GetMessageShowAgainResult(KContinueMessage) == KOK && hooks.AskContinue;
-    if (ask && hooks.AskContinue() == KOK)
-        downloader.Resume();
-    else
+    const bool resume = unfinished && ask && hooks.AskContinue() == KOK;
+    if (unfinished && !resume) {
+        for (int i = 0; i < list->ItemCount(); ++i)
+            DeleteTaskFiles(*list->Items(i));
         list->ClearInCompleted();
-    if (settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")) && hooks.ShowList)
+    }
+    // The list is kept as it now stands, and what no task resumes from leaves the
+    // temporary folder (a crash may have left anything there).
+    store.Save();
+    ClearTemporaryDir(settings, ResumableTaskFiles(*list));
+    if (resume)
+        downloader.Resume();
+    if (unfinished && settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")) && hooks.ShowList)
         hooks.ShowList();
     return load;
 }

@@ -2,12 +2,14 @@
 
 #include <functional>
 
+#include <QSet>
 #include <QString>
 
 #include "common/NameValueList.h"
 #include "download/DownloadList.h"
 #include "search/uUrlInfo.h"
 
+class TDownloadListStore;
 class TKvSettings;
 class TMultiDownloader;
 
@@ -47,12 +49,18 @@ QString DownloadTempDirOf(TKvSettings& settings);
 // DownloadTempDirOf, created when missing and stored as "TemporaryDir" (so the default
 // becomes an explicit setting after its first use).
 QString GetDownloadTempDir(TKvSettings& settings);
-// Whether the name is one of the program's temporary files: a task's ".mtd" download file
-// or the hidden partial file beside it.
+// Whether the name is one of the program's temporary files: a task's ".mtd" download file,
+// the hidden partial file beside it or the partial file's resume record.
 bool IsTemporaryTaskFile(const QString& fileName);
+// The temporary files the list's unfinished tasks resume from, as clean absolute paths.
+QSet<QString> ResumableTaskFiles(const TDownloadList& list);
 // Removes the program's temporary files from the top level of the temporary folder (no
-// subfolder, no link followed); everything else there stays. Failures are ignored.
-void ClearTemporaryDir(TKvSettings& settings);
+// subfolder, no link followed), except those named in kept; everything else there stays.
+// Failures are ignored.
+void ClearTemporaryDir(TKvSettings& settings, const QSet<QString>& kept);
+// Removes what an unfinished task keeps in the temporary folder (its download file, the
+// partial file and its resume record), for a task that leaves the list.
+void DeleteTaskFiles(const TDownloadItem& item);
 
 struct TRestoreHooks
 {
@@ -62,12 +70,14 @@ struct TRestoreHooks
     // Shows the download list window.
     std::function<void()> ShowList;
 };
-// Loads the saved list, dropping (with a log line) every task whose download file is not a
-// temporary file in the temporary folder or whose "SavePath" is not an absolute MP3 path.
-// When tasks are unfinished they are resumed if the user agrees
-// (asked only while message 24's remembered answer is OK) or removed otherwise, and the list
-// window is shown when "Settings.ShowListWhenAddTask" says so.
-TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings& settings, const QString& listFile,
+// Loads the saved list through its store, dropping (with a log line) every task whose
+// download file is not a temporary file in the temporary folder or whose "SavePath" is not
+// an absolute MP3 path. When tasks are unfinished they are resumed from their partial files
+// if the user agrees (asked only while message 24's remembered answer is OK) or removed
+// with their files otherwise, and the list window is shown when
+// "Settings.ShowListWhenAddTask" says so. The list is then saved as it stands and the
+// temporary folder emptied of what no task needs.
+TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings& settings, TDownloadListStore& store,
                                       const TRestoreHooks& hooks);
 
 // Tasks at work: not waiting, finished or failed (resolving a stream address counts).

@@ -1,11 +1,12 @@
 // varnelo-cli download: runs download tasks through the scheduler, as the program does.
+#include <csignal>
 #include <memory>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include "cli/CliCommand.h"
-#include "cli/CliSignals.h"
+#include "common/SignalWatch.h"
 #include "download/MultiDownloader.h"
 #include "download/TaskStatusText.h"
 #include "framework/KvSettings.h"
@@ -140,7 +141,7 @@ int Run(const TCliArgs& args)
 
     // SIGINT or SIGTERM stops the transfers; the list is still saved, so that what has
     // finished is known to the next run.
-    const TCliSignalWatch stopSignals([&md](int signalNumber) {
+    const TSignalWatch stopSignals({SIGINT, SIGTERM}, [&md](int signalNumber) {
         CliError(QStringLiteral("download: stopped by signal %1; saving the list").arg(signalNumber));
         md.StopAll();
     });

@@ -1,10 +1,8 @@
 #include "download/DownloadList.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include "common/DebugLog.h"
 #include "common/MemIniFile.h"
 #include "download/DownloadListFile.h"
 #include "download/DownloadScheduling.h"
@@ -61,7 +59,31 @@ bool TDownloadList::Append(std::unique_ptr<TDownloadItem> item)
     FItemsByURLOrg.insert(p->URLOrg(), p);
     FFileKeys.insert(FileKey(p->FileName));
     FItemList.push_back({p->URL.trimmed(), std::move(item), FileKey(p->FileName)});
+    if (FWatcher)
+        FWatcher->TaskChanged({TListChange::KAdd, -1, -1, RecordOf(FItemList.back())});
     return true;
+}
+
+TDownloadListRecord TDownloadList::RecordOf(const TEntry& entry)
+{
+    const TDownloadItem& item = *entry.Item;
+    return {entry.Text, item.FileName, item.Caption, item.Comment, item.DownloadState(), item.OrgRedirectOptions};
+}
+
+void TDownloadList::Tell(TListChange::EKind kind, int a, int b)
+{
+    if (!FWatcher)
+        return;
+    TListChange change{kind, a, b, {}};
+    if (kind == TListChange::KPut)
+        change.Record = RecordOf(FItemList[a]);
+    FWatcher->TaskChanged(change);
+}
+
+void TDownloadList::RecordChanged(int index)
+{
+    if (index >= 0 && index < ItemCount())
+        Tell(TListChange::KPut, index);
 }
 
 QString TDownloadList::FileKey(const QString& fileName)
@@ -97,6 +119,8 @@ std::vector<TDownloadList::TEntry> TDownloadList::TakeIf(const std::function<boo
         }
     }
     FItemList = std::move(kept);
+    if (FWatcher && !taken.empty())
+        FWatcher->ListReplaced();
     return taken;
 }
 
@@ -113,6 +137,7 @@ void TDownloadList::RemoveByIndex(int index)
     Forget(FItemList[index]);
     std::unique_ptr<TDownloadItem> item = std::move(FItemList[index].Item);
     FItemList.erase(FItemList.begin() + index);
+    Tell(TListChange::KRemove, index);
 }
 
 int TDownloadList::IndexOf(const TDownloadItem* item) const
@@ -167,6 +192,7 @@ void TDownloadList::Exchange(int indexA, int indexB)
     if (indexA < 0 || indexB < 0 || indexA >= ItemCount() || indexB >= ItemCount())
         return;
     std::swap(FItemList[indexA], FItemList[indexB]);
+    Tell(TListChange::KExchange, indexA, indexB);
 }
 
 void TDownloadList::MoveUp(int index)
@@ -200,40 +226,25 @@ void TDownloadList::ClearInCompleted()
     TakeIf([](const TDownloadItem& item) { return item.DownloadState() != KFinished; });
 }
 
-bool TDownloadList::SaveToFile(const QString& fileName) const
+QList<TDownloadListRecord> TDownloadList::Records() const
 {
     QList<TDownloadListRecord> records;
     records.reserve(ItemCount());
-    for (const TEntry& entry : FItemList) {
-        const TDownloadItem& item = *entry.Item;
-        records.append(
-            {entry.Text, item.FileName, item.Caption, item.Comment, item.DownloadState(), item.OrgRedirectOptions});
-    }
+    for (const TEntry& entry : FItemList)
+        records.append(RecordOf(entry));
+    return records;
+}
+
+bool TDownloadList::SaveToFile(const QString& fileName) const
+{
     TMemIniFile ini;
-    WriteDownloadListRecords(records, ini);
+    WriteDownloadListRecords(Records(), ini);
     return ini.SaveToFile(fileName);
 }
 
-TDownloadListLoad TDownloadList::LoadFromFile(const QString& fileName)
+void TDownloadList::AppendRecords(const QList<TDownloadListRecord>& records)
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return {false, QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()), QString()};
-    const QByteArray bytes = file.readAll();
-    TMemIniFile ini;
-    ini.LoadFromFile(fileName);
-    const QString problem = DownloadListProblem(bytes, ini);
-    if (!problem.isEmpty()) {
-        const QString keptAs = KeepDamagedListFile(fileName);
-        const QString error = QStringLiteral("the download list %1 is damaged: %2").arg(fileName, problem);
-        DebugLog::LogTag(QStringLiteral("DownloadList"),
-                         error + (keptAs.isEmpty() ? QStringLiteral("; it could not be moved aside")
-                                                   : QStringLiteral("; kept as ") + keptAs));
-        return {false, error, keptAs};
-    }
-    for (const TDownloadListRecord& record : ReadDownloadListRecords(ini)) {
+    for (const TDownloadListRecord& record : records) {
         auto item = std::make_unique<TDownloadItem>();
         item->URL = record.URL;
         item->FileName = record.FileName;
@@ -244,7 +255,14 @@ TDownloadListLoad TDownloadList::LoadFromFile(const QString& fileName)
         item->OrgRedirectOptions = record.RedirectOptions;
         Append(std::move(item));
     }
-    return {};
+}
+
+TDownloadListLoad TDownloadList::LoadFromFile(const QString& fileName)
+{
+    QList<TDownloadListRecord> records;
+    const TDownloadListLoad load = ReadDownloadListFile(fileName, records);
+    AppendRecords(records);
+    return load;
 }
 
 // The relays find the item by identity rather than by its current address: two tasks
@@ -279,8 +297,11 @@ void TDownloadList::RelayDoneString(TDownloadItem* item, const QString& result)
 void TDownloadList::RelayStateChanged(TDownloadItem* item, EDownloadState state)
 {
     const int index = IndexOf(item);
-    if (index >= 0 && OnStateChanged)
-        OnStateChanged(this, index, state);
+    if (index >= 0) {
+        Tell(TListChange::KPut, index);
+        if (OnStateChanged)
+            OnStateChanged(this, index, state);
+    }
     if (state == KFinished && FParent)
         FParent->Resume();
 }

@@ -11,16 +11,21 @@
 #include <QtGlobal>
 
 #include "download/DownloadItem.h"
+#include "download/DownloadListFile.h"
+#include "download/DownloadListJournal.h"
 #include "download/DownloadTypes.h"
 
 class TMultiDownloader;
 
-// How loading a list file went.
-struct TDownloadListLoad
+// Told of every change of the list that its file keeps: tasks added, removed, moved and
+// their records and states; never of progress.
+class TDownloadListWatcher
 {
-    bool Ok = true;
-    QString Error;  // why not, for the user
-    QString KeptAs; // where a damaged file was moved (empty when it stayed)
+public:
+    virtual ~TDownloadListWatcher() = default;
+    virtual void TaskChanged(const TListChange& change) = 0;
+    // Many tasks at once (a clear): the whole list is to be written again.
+    virtual void ListReplaced() = 0;
 };
 
 // The download tasks in display order. Owns its items, relays their events to the
@@ -83,12 +88,20 @@ public:
     void ClearCompleted();
     void ClearInCompleted();
 
+    // The tasks as the list file keeps them.
+    QList<TDownloadListRecord> Records() const;
     // Writes the list file atomically; false when it could not be written.
     bool SaveToFile(const QString& fileName) const;
-    // Appends the tasks of a list file: finished ones as finished, the others waiting.
-    // A missing file adds nothing. A damaged one adds nothing either and fails: it is moved
-    // aside (see KeepDamagedListFile) so that the next save cannot replace it.
+    // Appends tasks: finished ones as finished, the others waiting; duplicates are dropped.
+    void AppendRecords(const QList<TDownloadListRecord>& records);
+    // Appends the tasks of a list file (see ReadDownloadListFile).
     TDownloadListLoad LoadFromFile(const QString& fileName);
+
+    // The one watcher of the list's changes; nullptr for none.
+    void SetWatcher(TDownloadListWatcher* watcher) { FWatcher = watcher; }
+    // Tells the watcher that the task at index has a new record (its Comment or Caption
+    // was set after it was appended).
+    void RecordChanged(int index);
 
 private:
     struct TEntry
@@ -100,6 +113,8 @@ private:
 
     // The file name as the file system tells files apart.
     static QString FileKey(const QString& fileName);
+    static TDownloadListRecord RecordOf(const TEntry& entry);
+    void Tell(TListChange::EKind kind, int a, int b = -1);
     bool HasUnfinishedTask(const QString& urlOrg) const;
     // Takes the entries out of the list and its indexes and returns them, so that they are
     // freed only once the list is whole again.
@@ -118,4 +133,5 @@ private:
     QMultiHash<QString, const TDownloadItem*> FItemsByURLOrg;
     QSet<QString> FFileKeys;
     TMultiDownloader* const FParent;
+    TDownloadListWatcher* FWatcher = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include "common/DebugLog.h"
 #include "common/MemIniFile.h"
 #include "common/TextFunctions.h"
 
@@ -12,6 +13,7 @@ namespace
 {
 const QString KGlobal = QStringLiteral("Global");
 const QString KItemCount = QStringLiteral("ItemCount");
+const QString KJournalId = QStringLiteral("JournalId");
 const QString KURL = QStringLiteral("URL");
 const QString KFileName = QStringLiteral("FileName");
 const QString KCaption = QStringLiteral("Caption");
@@ -88,6 +90,41 @@ QList<TDownloadListRecord> ReadDownloadListRecords(const TMemIniFile& ini)
         records.append(r);
     }
     return records;
+}
+
+QString DownloadListJournalId(const TMemIniFile& ini)
+{
+    return ini.ReadString(KGlobal, KJournalId, QString());
+}
+
+void SetDownloadListJournalId(TMemIniFile& ini, const QString& id)
+{
+    ini.WriteString(KGlobal, KJournalId, id);
+}
+
+TDownloadListLoad ReadDownloadListFile(const QString& fileName, QList<TDownloadListRecord>& records, QString* journalId)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {false, QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()), QString()};
+    const QByteArray bytes = file.readAll();
+    TMemIniFile ini;
+    ini.LoadFromFile(fileName);
+    const QString problem = DownloadListProblem(bytes, ini);
+    if (!problem.isEmpty()) {
+        const QString keptAs = KeepDamagedListFile(fileName);
+        const QString error = QStringLiteral("the download list %1 is damaged: %2").arg(fileName, problem);
+        DebugLog::LogTag(QStringLiteral("DownloadList"),
+                         error + (keptAs.isEmpty() ? QStringLiteral("; it could not be moved aside")
+                                                   : QStringLiteral("; kept as ") + keptAs));
+        return {false, error, keptAs};
+    }
+    records = ReadDownloadListRecords(ini);
+    if (journalId)
+        *journalId = DownloadListJournalId(ini);
+    return {};
 }
 
 QString DownloadListProblem(const QByteArray& bytes, const TMemIniFile& ini)

@@ -9,6 +9,14 @@
 
 class TMemIniFile;
 
+// How loading a list file went.
+struct TDownloadListLoad
+{
+    bool Ok = true;
+    QString Error;  // why not, for the user
+    QString KeptAs; // where a damaged file was moved (empty when it stayed)
+};
+
 // One task as the saved download list keeps it.
 struct TDownloadListRecord
 {
@@ -24,12 +32,21 @@ struct TDownloadListRecord
 
 // The download list file: [Global] ItemCount, then one section per task named by its
 // position ([0], [1], ...) with URL, FileName, Caption, Comment (comma text), State,
-// INeedRedirect, RedirectTheme and RedirectURL.
+// INeedRedirect, RedirectTheme and RedirectURL. [Global] JournalId names the journal of
+// later changes that belongs to this file (see DownloadListJournal.h); older files have none.
 void WriteDownloadListRecords(const QList<TDownloadListRecord>& records, TMemIniFile& ini);
 // Reads what WriteDownloadListRecords wrote. The file comes from disk, so it is taken as
 // untrusted: a count beyond the sections present, missing sections and numbers out of
 // range do not produce junk tasks.
 QList<TDownloadListRecord> ReadDownloadListRecords(const TMemIniFile& ini);
+QString DownloadListJournalId(const TMemIniFile& ini);
+void SetDownloadListJournalId(TMemIniFile& ini, const QString& id);
+
+// Reads a list file into records (and the ID of its journal). A missing file is an empty
+// list. A damaged one gives no records and fails: it is moved aside (see
+// KeepDamagedListFile) so that the next save cannot replace it.
+TDownloadListLoad ReadDownloadListFile(const QString& fileName, QList<TDownloadListRecord>& records,
+                                       QString* journalId = nullptr);
 
 // Why the content of a list file is no saved list; empty when it is one. Tells a damaged
 // file from an empty list: NUL bytes (binary data, UTF-16 or UTF-32 text), or a [Global]

@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
 #include "app/uCommonFunc.h"
+#include "download/DownloadListStore.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
 
@@ -101,7 +103,7 @@ TEST_F(CommonFunc, TheTemporaryFolderIsMadeStoredAndOnlyTheProgramsFilesLeaveIt)
     ASSERT_TRUE(TestSupport::WriteFile(folder + QStringLiteral("b.mtd"), "y"));
     ASSERT_TRUE(TestSupport::WriteFile(folder + QStringLiteral(".b.mtd.1a2b3c4d.part"), "z"));
     ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("kept.mtd")), folder + QStringLiteral("link.mtd")));
-    ClearTemporaryDir(settings);
+    ClearTemporaryDir(settings, {});
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{QStringLiteral("link.mtd"), QStringLiteral("song.mp3"), QStringLiteral("sub")}));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("sub/a.mtd")));
@@ -145,6 +147,11 @@ TEST_F(CommonFunc, RestoringAsksAboutUnfinishedTasksAndDropsCraftedOnes)
         {"asked, cancel", 0, 2, true, 1},
         {"remembered cancel: removed without asking", 2, 1, false, 1},
     };
+    // What the unfinished task "a" resumes from, and what a crash left of a task no list knows.
+    const QStringList resumable = {tempDir + QStringLiteral("a.mp3.mtd"), tempDir + QStringLiteral(".a.mp3.mtd.part"),
+                                   tempDir + QStringLiteral(".a.mp3.mtd.part.resume")};
+    const QStringList orphans = {tempDir + QStringLiteral(".z.mp3.mtd.part"),
+                                 tempDir + QStringLiteral(".z.mp3.mtd.part.resume")};
     for (const auto& row : rows) {
         ReleaseSettingsStore();
         TestSupport::ResetDataFolders();
@@ -152,11 +159,16 @@ TEST_F(CommonFunc, RestoringAsksAboutUnfinishedTasksAndDropsCraftedOnes)
         settings.SetSettingstring(QStringLiteral("TemporaryDir"), temporary.path());
         if (row.Remembered != 0)
             settings.SetMessageShowAgainResult(24, row.Remembered);
+        const QString rowList = dir.filePath(QString::fromLatin1(row.Name) + QStringLiteral(".sav"));
+        ASSERT_TRUE(QFile::copy(listFile, rowList));
+        for (const QString& file : resumable + orphans)
+            ASSERT_TRUE(TestSupport::WriteFile(file, "bytes"));
         TMultiDownloader md;
         md.SetMaxTasks(0);
+        TDownloadListStore store(*md.DownloadList(), rowList);
         bool asked = false;
         bool shown = false;
-        const TDownloadListLoad load = RestoreDownloadList(md, settings, listFile,
+        const TDownloadListLoad load = RestoreDownloadList(md, settings, store,
                                                            {[&] {
                                                                 asked = true;
                                                                 return row.Answer;
@@ -170,6 +182,14 @@ TEST_F(CommonFunc, RestoringAsksAboutUnfinishedTasksAndDropsCraftedOnes)
         EXPECT_EQ(last->DownloadState(), KFinished) << row.Name;
         EXPECT_EQ(last->FileName, tempDir + QStringLiteral("b.mp3.mtd")) << row.Name;
         EXPECT_FALSE(shown) << row.Name;
+        // The list is kept as restored, and only the files a listed task resumes from stay.
+        TMultiDownloader again;
+        EXPECT_TRUE(again.DownloadList()->LoadFromFile(rowList).Ok) << row.Name;
+        EXPECT_EQ(again.DownloadList()->ItemCount(), row.TasksLeft) << row.Name;
+        for (const QString& file : resumable)
+            EXPECT_EQ(QFileInfo::exists(file), row.TasksLeft == 2) << row.Name << ' ' << file.toStdString();
+        for (const QString& file : orphans)
+            EXPECT_FALSE(QFileInfo::exists(file)) << row.Name << ' ' << file.toStdString();
     }
 }
 

@@ -122,7 +122,7 @@ TEST(CliGet, TheProgramEmptyingTheTemporaryFolderLeavesARunningDownloadAlone)
     const QString temporary = DownloadTempDirOf(settings);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return !TemporaryTaskFiles(temporary).isEmpty(); }, 60000));
     const QStringList underWay = TemporaryTaskFiles(temporary);
-    ClearTemporaryDir(settings);
+    ClearTemporaryDir(settings, {});
     for (const QString& file : underWay)
         EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     get.kill();

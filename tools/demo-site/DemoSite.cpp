@@ -445,9 +445,10 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
         }
         if (paceBytesPerSecond > 0 && !Pause(std::chrono::microseconds(n * 1000000 / paceBytesPerSecond)))
             return false;
-        if (!source->Read(offset, buffer->data(), n))
+        if (!source->Read(offset, buffer->data(), n) || !sink.write(buffer->data(), static_cast<size_t>(n)))
             return false;
-        return sink.write(buffer->data(), static_cast<size_t>(n));
+        FBodyBytesSent += n;
+        return true;
     };
     const auto release = [this](bool) { EndTransfer(); };
 
@@ -527,6 +528,7 @@ void TDemoSite::ResetCounters()
     std::lock_guard guard(FLock);
     FRequestCounts.clear();
     FMaxInFlight = FInFlight.load();
+    FBodyBytesSent = 0;
 }
 
 TDemoSite::TRequestRecord TDemoSite::LastEcho() const

@@ -171,6 +171,8 @@ public:
     int TotalRequests() const;
     int InFlight() const { return FInFlight.load(); }
     int MaxInFlight() const { return FMaxInFlight.load(); }
+    // Body bytes sent by every route, so a test can tell a resumed transfer from a new one.
+    int64_t BodyBytesSent() const { return FBodyBytesSent.load(); }
     void ResetCounters();
     // The latest request that reached /echo (empty record when none did).
     TRequestRecord LastEcho() const;
@@ -209,6 +211,7 @@ private:
     TRequestRecord FLastEcho;
     std::atomic<int> FInFlight{0};
     std::atomic<int> FMaxInFlight{0};
+    std::atomic<int64_t> FBodyBytesSent{0};
 
     std::mutex FMediaLock; // one media file made at a time
 };

@@ -1,11 +1,14 @@
 #include "ui/framework/KvMainGui.h"
 
+#include <csignal>
 #include <memory>
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
+#include "common/DebugLog.h"
+#include "common/SignalWatch.h"
 #include "framework/KvInstanceChannel.h"
 #include "framework/KvMain.h"
 #include "framework/KvSettings.h"
@@ -53,6 +56,17 @@ int RunMainForm(const TKvGuiStart& start, const TKvSwitches& switches, TKvInstan
         // The main form is shown (or the start-up is over with "-h"): the splash goes.
         if (splash)
             splash->close();
+    });
+    // A logout, systemctl or Ctrl-C (SIGTERM, SIGHUP, SIGINT) and the end of the desktop
+    // session end the program the way "Exit" does, without its question: the loop ends and
+    // the main form keeps what it must on the way out.
+    const TSignalWatch endSignals({SIGTERM, SIGINT, SIGHUP}, [](int signalNumber) {
+        DebugLog::LogTag(QStringLiteral("KvMain"), QStringLiteral("Ending on signal %1").arg(signalNumber));
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, mainForm.get(), [] {
+        DebugLog::LogTag(QStringLiteral("KvMain"), QStringLiteral("Ending with the desktop session"));
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     });
     const int result = QApplication::exec();
     if (server) {

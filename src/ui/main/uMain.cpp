@@ -19,6 +19,7 @@
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"
 #include "convert/AudioConversion.h"
+#include "download/DownloadListStore.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMultiLang.h"
@@ -271,16 +272,20 @@ void TfrmMain::RefreshTaskSpeed()
 void TfrmMain::SaveAndStopDownloads()
 {
     if (FDownloadsStopped)
+    // The unfinished tasks resume from their partial files at the next start.
+    const QSet<QString> resumable = ResumableTaskFiles(*FDownloader->DownloadList());
         return;
     FDownloadsStopped = true;
     // The list is saved only when it was restored: a hidden start never replaces it.
-    if (!FDownloadListFileName.isEmpty())
-        FDownloader->DownloadList()->SaveToFile(FDownloadListFileName);
+    if (FListStore) {
+        FListStore->Save();
+        FListStore->Detach();
+    }
     SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FDownloader->MaxTasks());
     FDownloadList->Model()->Reset([this] { FDownloader->DownloadList()->ClearAll(); });
     // The conversions read the temporary files: they stop before the folder is emptied.
     StopAllAudioConversions();
-    ClearTemporaryDir(SettingsStore());
+    ClearTemporaryDir(SettingsStore(), resumable);
 }
 
 void TfrmMain::PlaceWindow()
@@ -377,7 +382,8 @@ void TfrmMain::ConnectListActions()
             return;
         if (item->DownloadState() == KDownloading && FEngine->ShowMessage(KvMsg::RemoveTask) != KMrYes)
             return;
-        // The transfer is abandoned; its partial file goes with the temporary folder.
+        // The transfer is abandoned, and what it kept to resume from goes with the task.
+        DeleteTaskFiles(*item);
         FDownloadList->Model()->RemoveTask(FDownloader->DownloadList()->IndexOf(item));
         FDownloader->Resume();
         FDownloadList->CheckAct();
@@ -392,8 +398,12 @@ void TfrmMain::ConnectListActions()
         UpdateTaskStatus();
     });
     connect(ui.actClearAll, &QAction::triggered, this, [this] {
-        if (FDownloader->DownloadList()->ItemCount() > 0 && FEngine->ShowMessage(KvMsg::RemoveAll) == KMrOK)
-            FDownloadList->Model()->Reset([this] { FDownloader->DownloadList()->ClearAll(); });
+        TDownloadList& list = *FDownloader->DownloadList();
+        if (list.ItemCount() > 0 && FEngine->ShowMessage(KvMsg::RemoveAll) == KMrOK) {
+            for (int i = 0; i < list.ItemCount(); ++i)
+                DeleteTaskFiles(*list.Items(i));
+            FDownloadList->Model()->Reset([&list] { list.ClearAll(); });
+        }
         FDownloadList->CheckAct();
         UpdateTaskStatus();
     });
@@ -582,9 +592,12 @@ void TfrmMain::showEvent(QShowEvent* event)
         return;
     FInited = true;
     FCenterView->ShowHotSongs();
-    FDownloadListFileName = SettingsStore().UserDataPath() + QStringLiteral("downloadlist.sav");
+    FListStore = std::make_unique<TDownloadListStore>(
+        *FDownloader->DownloadList(), SettingsStore().UserDataPath() + QStringLiteral("downloadlist.sav"));
+    connect(FListStore.get(), &TDownloadListStore::WriteFailed, this,
+            [this](const QString& reason) { FStatus->SetStatusInfo(reason); });
     const TDownloadListLoad load = RestoreDownloadList(
-        *FDownloader, SettingsStore(), FDownloadListFileName,
+        *FDownloader, SettingsStore(), *FListStore,
         {[this] { return FEngine->ShowMessage(KvMsg::ContinueLastTask); }, [this] { ShowDownloadList(true); }});
     if (!load.Ok)
         FEngine->ShowErrorMessage(load.Error, QString(), false);

@@ -26,6 +26,7 @@ class TfrmKvUpdateForm;
 class TfrmPlayerFrame;
 class TfrmSearchFrame;
 class TfrmStatus;
+class TDownloadListStore;
 class TMultiDownloader;
 class TTaskConversion;
 struct TUrlInfo;
@@ -121,7 +122,9 @@ private:
     QPointer<TfrmKvAboutForm> FAboutForm;
     std::unique_ptr<TMultiDownloader> FDownloader;
     std::unique_ptr<TTaskConversion> FConversion;
-    QString FDownloadListFileName; // set once the saved list was restored
+    // Keeps the list on disk as it changes; made when the saved list is restored (a hidden
+    // start never replaces it).
+    std::unique_ptr<TDownloadListStore> FListStore;
     QString FTaskStatus;           // the status line UpdateTaskStatus gave last
     bool FDownloadsStopped = false;
     QSystemTrayIcon* FTrayIcon = nullptr;

@@ -1,4 +1,4 @@
-#include "cli/CliSignals.h"
+#include "common/SignalWatch.h"
 
 #include <cerrno>
 #include <csignal>
@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr int KWatched[] = {SIGINT, SIGTERM};
 int GPipe[2] = {-1, -1};
 
 extern "C" void WriteSignalToPipe(int signalNumber)
@@ -20,38 +19,39 @@ extern "C" void WriteSignalToPipe(int signalNumber)
     errno = savedErrno;
 }
 
-void SetHandler(void (*handler)(int), int flags)
+void SetHandler(const std::vector<int>& signalNumbers, void (*handler)(int), int flags)
 {
     struct sigaction action = {};
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : KWatched)
+    for (int signalNumber : signalNumbers)
         ::sigaction(signalNumber, &action, nullptr);
 }
 } // namespace
 
-TCliSignalWatch::TCliSignalWatch(std::function<void(int signalNumber)> onSignal) : FOnSignal(std::move(onSignal))
+TSignalWatch::TSignalWatch(std::initializer_list<int> signalNumbers, std::function<void(int signalNumber)> onSignal)
+    : FSignals(signalNumbers), FOnSignal(std::move(onSignal))
 {
     if (::pipe2(GPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     FNotifier = std::make_unique<QSocketNotifier>(GPipe[0], QSocketNotifier::Read);
     QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { ReadPipe(); });
-    SetHandler(&WriteSignalToPipe, SA_RESTART | SA_RESETHAND);
+    SetHandler(FSignals, &WriteSignalToPipe, SA_RESTART | SA_RESETHAND);
 }
 
-TCliSignalWatch::~TCliSignalWatch()
+TSignalWatch::~TSignalWatch()
 {
     if (!FNotifier)
         return;
-    SetHandler(SIG_DFL, 0);
+    SetHandler(FSignals, SIG_DFL, 0);
     FNotifier.reset();
     ::close(GPipe[0]);
     ::close(GPipe[1]);
     GPipe[0] = GPipe[1] = -1;
 }
 
-void TCliSignalWatch::ReadPipe()
+void TSignalWatch::ReadPipe()
 {
     unsigned char byte = 0;
     while (::read(GPipe[0], &byte, 1) == 1) {
