@@ -45,7 +45,7 @@ int RunKeywords(const TCliArgs& args)
     const int count = ReadServiceCount(list.Values(QStringLiteral("KEYWORD_COUNT")), 0);
     for (int a = 0; a < count; ++a)
         CliPrint(QStringLiteral("%1\t%2").arg(a).arg(
-            PrintableText(list.Values(QStringLiteral("KEYWORD_") + QString::number(a)))));
+            DecodedSiteText(list.Values(QStringLiteral("KEYWORD_") + QString::number(a)))));
     const TKeywordPageInfo info = KeywordPageInfoFromSettings(categoryID, options.Page);
     if (info.Pages >= 2)
         CliPrint(QStringLiteral("page %1 of %2").arg(options.Page).arg(info.Pages));

@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "common/AtomicFile.h"
+#include "common/UrlFunctions.h"
 #include "net/SingleDownloader.h"
 
 namespace
@@ -52,6 +53,11 @@ QString PrintableText(const QString& text)
             c = QChar(QChar::ReplacementCharacter);
     }
     return out;
+}
+
+QString DecodedSiteText(const QString& text)
+{
+    return PrintableText(DecodeHTMLEntities(text, EEntityMode::Lenient));
 }
 
 bool WriteHtmlFile(const QString& fileName, const QString& html)

@@ -26,5 +26,9 @@ bool FetchPageText(const QString& url, QString& text, QString& errorText);
 // the line separators), which a terminal would obey and which would split the output's
 // lines and columns, become U+FFFD.
 QString PrintableText(const QString& text);
+// Scraped text the window shows decoded (titles, running times, keywords) as a terminal
+// line shows it: its character references decoded as the window decodes them, then
+// PrintableText, so a control character written as a reference is replaced too.
+QString DecodedSiteText(const QString& text);
 // Writes the page atomically; false after reporting the problem.
 bool WriteHtmlFile(const QString& fileName, const QString& html);

@@ -48,9 +48,11 @@ int RunSearch(const TCliArgs& args)
     const int count = result.Values(QStringLiteral("VCOUNT")).toInt();
     for (int j = 0; j < count; ++j) {
         const QString n = QString::number(j);
-        const auto field = [&](const char* name) { return PrintableText(result.Values(QLatin1String(name) + n)); };
+        const auto field = [&](const char* name) { return result.Values(QLatin1String(name) + n); };
+        // The title and the running time read as the window shows them.
         CliPrint(QStringLiteral("%1\t%2\t%3\t%4\t%5")
-                     .arg(n, field("ID"), field("TITLE"), StripTags(field("DURATION")), field("POPULARITY")));
+                     .arg(n, PrintableText(field("ID")), DecodedSiteText(field("TITLE")),
+                          DecodedSiteText(StripTags(field("DURATION"))), PrintableText(field("POPULARITY"))));
     }
     QStringList pager;
     for (int k = 0;; ++k) {

@@ -1,9 +1,13 @@
 #include "cli/TagLibTags.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
+#include <taglib/id3v2frame.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -11,6 +15,7 @@
 
 #include <QFile>
 
+#include "cli/RawID3v2Tag.h"
 #include "common/AtomicFile.h"
 #include "convert/TagFileFunctions.h"
 
@@ -50,40 +55,6 @@ public:
     }
 };
 
-quint32 BigEndian(const QByteArray& bytes, qsizetype at, int bitsPerByte)
-{
-    quint32 value = 0;
-    for (qsizetype i = at; i < at + 4; ++i)
-        value = (value << bitsPerByte) | (static_cast<quint8>(bytes[i]) & ((1u << bitsPerByte) - 1));
-    return value;
-}
-
-// TagLib 1.13 reads the size of a version 2.3 extended header as version 2.4 defines it
-// and then misses every frame. Such a tag is given to it without the extended header
-// (it holds only a checksum and the padding size), undoing the unsynchronisation that
-// covers it as well.
-QByteArray WithoutV23ExtendedHeader(const QByteArray& file)
-{
-    const bool extended = file.size() >= 10 && file.startsWith("ID3") && file[3] == 3 && (file[5] & 0x40) != 0;
-    if (!extended)
-        return file;
-    const qsizetype size = BigEndian(file, 6, 7);
-    if (10 + size > file.size())
-        return file;
-    QByteArray body = file.mid(10, size);
-    if (file[5] & 0x80)
-        body.replace(QByteArray("\xFF\x00", 2), QByteArray("\xFF", 1));
-    const qsizetype extendedSize = body.size() >= 4 ? BigEndian(body, 0, 8) + 4 : body.size() + 1;
-    if (extendedSize > body.size())
-        return file;
-    body.remove(0, extendedSize);
-    QByteArray header = file.left(10);
-    header[5] = static_cast<char>(file[5] & ~0xC0);
-    for (int i = 0; i < 4; ++i)
-        header[9 - i] = static_cast<char>((body.size() >> (7 * i)) & 0x7F);
-    return header + body + file.mid(10 + size);
-}
-
 // The whole file in memory, for TagLib to read and change there.
 struct TFileInMemory
 {
@@ -95,13 +66,45 @@ struct TFileInMemory
     TagLib::MPEG::File File;
 };
 
-std::unique_ptr<TFileInMemory> Open(const QString& fileName)
+std::optional<QByteArray> ReadWhole(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto opened = std::make_unique<TFileInMemory>(WithoutV23ExtendedHeader(file.readAll()));
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::unique_ptr<TFileInMemory> Open(const QByteArray& bytes)
+{
+    auto opened = std::make_unique<TFileInMemory>(bytes);
     return opened->File.isValid() ? std::move(opened) : nullptr;
+}
+
+bool TagLibMakes(const QByteArray& frame, int version)
+{
+    TagLib::ID3v2::Header header;
+    header.setMajorVersion(static_cast<unsigned>(version));
+    const std::unique_ptr<TagLib::ID3v2::Frame> made(TagLib::ID3v2::FrameFactory::instance()->createFrame(
+        TagLib::ByteVector(frame.constData(), static_cast<unsigned>(frame.size())), &header));
+    return made != nullptr;
+}
+
+// What TagLib can read of the tag, in a copy of the file whose tag holds only the frames it
+// can make, at the tag's stored size; unreadable names those left out.
+QByteArray ReadableCopy(const QByteArray& file, const TRawID3v2Tag& tag, QStringList& unreadable)
+{
+    TRawID3v2Tag readable = tag;
+    readable.Frames.clear();
+    readable.Rest.clear();
+    for (const QByteArray& frame : tag.Frames) {
+        if (TagLibMakes(frame, tag.Version))
+            readable.Frames << frame;
+        else
+            unreadable << QStringLiteral("%1 (%2 bytes)").arg(QString::fromLatin1(FrameIdOf(frame))).arg(frame.size());
+    }
+    if (!tag.Rest.isEmpty())
+        unreadable << QStringLiteral("%1 bytes that start no frame").arg(tag.Rest.size());
+    return JoinID3v2Tag(readable, tag.StoredSize) + file.mid(tag.StoredSize);
 }
 
 void DescribeV1(TagLib::ID3v1::Tag* v1, QStringList& lines)
@@ -140,6 +143,17 @@ void DescribeV2(TagLib::ID3v2::Tag* v2, QStringList& lines)
           << QStringLiteral("ID3v2.Comment: ") + FromTagLib(v2->comment());
 }
 
+// The file with the given text frames changed in its tag and every other byte kept.
+QByteArray WithTextFrames(const QByteArray& file, TRawID3v2Tag tag, const TTagChanges& changes)
+{
+    const std::pair<const char*, const std::optional<QString>&> fields[] = {
+        {"TIT2", changes.Title}, {"TPE1", changes.Artist}, {"TALB", changes.Album}};
+    for (const auto& [frameId, text] : fields)
+        if (text)
+            SetTextFrame(tag, frameId, TrimText(*text));
+    return JoinID3v2Tag(tag) + file.mid(tag.StoredSize);
+}
+
 template <typename TTag>
 void Apply(TTag* tag, const TTagChanges& changes)
 {
@@ -155,13 +169,24 @@ void Apply(TTag* tag, const TTagChanges& changes)
 
 QStringList DescribeTags(const QString& fileName)
 {
-    const std::unique_ptr<TFileInMemory> opened = Open(fileName);
+    const std::optional<QByteArray> whole = ReadWhole(fileName);
+    if (!whole)
+        return {};
+    QString problem;
+    const std::optional<TRawID3v2Tag> tag = SplitID3v2Tag(*whole, problem);
+    QStringList unreadable;
+    if (!tag)
+        unreadable << problem;
+    const std::unique_ptr<TFileInMemory> opened =
+        Open(tag && tag->Version != 0 ? ReadableCopy(*whole, *tag, unreadable) : *whole);
     if (!opened)
         return {};
     TagLib::MPEG::File& file = opened->File;
     QStringList lines;
     DescribeV1(file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr, lines);
     DescribeV2(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, lines);
+    if (!unreadable.isEmpty())
+        lines << QStringLiteral("ID3v2.Unreadable: ") + unreadable.join(QStringLiteral(", "));
     return lines;
 }
 
@@ -169,16 +194,26 @@ QString ChangeTags(const QString& fileName, const TTagChanges& changes)
 {
     static const TLatin1OrQuestionMark KLatin1OrQuestionMark;
     TagLib::ID3v1::Tag::setStringHandler(&KLatin1OrQuestionMark);
-    const std::unique_ptr<TFileInMemory> opened = Open(fileName);
+    const std::optional<QByteArray> whole = ReadWhole(fileName);
+    if (!whole)
+        return QStringLiteral("cannot read %1").arg(fileName);
+    QString problem;
+    const std::optional<TRawID3v2Tag> tag = SplitID3v2Tag(*whole, problem);
+    if (!tag)
+        return QStringLiteral("cannot change the tags of %1: %2; the file is left as it was").arg(fileName, problem);
+    // A 2.3 or 2.4 tag changes frame by frame, so the frames TagLib cannot read stay; TagLib
+    // makes a missing tag and turns a 2.2 one into 2.3.
+    const bool spliced = tag->Version != 0;
+    const std::unique_ptr<TFileInMemory> opened = Open(spliced ? WithTextFrames(*whole, *tag, changes) : *whole);
     if (!opened)
         return QStringLiteral("cannot read %1").arg(fileName);
     TagLib::MPEG::File& file = opened->File;
-    const unsigned version = file.hasID3v2Tag() ? file.ID3v2Tag()->header()->majorVersion() : 3;
-    Apply(file.ID3v2Tag(true), changes);
+    if (!spliced)
+        Apply(file.ID3v2Tag(true), changes);
     Apply(file.ID3v1Tag(true), changes);
     // No copying between the two tags: only the given fields change.
-    if (!file.save(TagLib::MPEG::File::ID3v1 | TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
-                   version == 4 ? TagLib::ID3v2::v4 : TagLib::ID3v2::v3, TagLib::File::DoNotDuplicate))
+    const int saved = spliced ? TagLib::MPEG::File::ID3v1 : TagLib::MPEG::File::ID3v1 | TagLib::MPEG::File::ID3v2;
+    if (!file.save(saved, TagLib::File::StripNone, TagLib::ID3v2::v3, TagLib::File::DoNotDuplicate))
         return QStringLiteral("the tags could not be made for %1").arg(fileName);
     // Written beside the file and renamed over it: a failure leaves the old file whole.
     const TagLib::ByteVector* bytes = opened->Stream.data();

@@ -17,10 +17,12 @@ struct TTagChanges
 };
 
 // "ID3v1: ...", "ID3v1.Title: ...", "ID3v2: 2.3, N bytes", "ID3v2.Title: ...", ... in the
-// order varnelo-cli tag --show prints them; empty when the file cannot be read.
+// order varnelo-cli tag --show prints them, then "ID3v2.Unreadable: ..." naming the frames
+// and bytes of the tag that could not be read; empty when the file cannot be read.
 QStringList DescribeTags(const QString& fileName);
 // Changes the given fields in the ID3v2 tag and the ID3v1 tag (each made when missing)
-// and keeps every other frame and the audio. The ID3v2 tag keeps its version; TagLib
-// writes no version 2.2, so such a tag becomes 2.3, as the program writes elsewhere.
-// Returns an error text, empty on success.
+// and keeps the audio. A 2.3 or 2.4 tag keeps its version and every other frame byte for
+// byte, also those TagLib cannot read; TagLib writes no version 2.2, so such a tag becomes
+// 2.3, as the program writes elsewhere. A tag whose size runs past the file is refused.
+// Returns an error text, empty on success (on failure the file is left as it was).
 QString ChangeTags(const QString& fileName, const TTagChanges& changes);

@@ -128,7 +128,7 @@ TEST_F(DemoSearchCli, SearchListsTwoPagesAndWritesThePage)
             ASSERT_EQ(fields.size(), 5) << lines[j].toStdString();
             EXPECT_EQ(fields[0], QString::number(j));
             EXPECT_EQ(fields[1], r.Id);
-            EXPECT_EQ(fields[2], ListedTitle(r.Title));
+            EXPECT_EQ(fields[2], r.Title) << "decoded, as the window shows it";
             EXPECT_EQ(fields[3], Duration(r.Duration));
         }
         EXPECT_EQ(lines.last(), page == 1 ? u"pages: [1] 2 3" : u"pages: 1 [2] 3");
@@ -147,7 +147,8 @@ TEST_F(DemoSearchCli, SearchListsTwoPagesAndWritesThePage)
 }
 
 // Titles and identifiers reach the terminal without the control characters a hostile site
-// put into them: no escape sequence, and no forged line or column.
+// put into them, also those written as character references: no escape sequence, and no
+// forged line or column. Titles read as the window shows them.
 TEST_F(DemoSearchCli, ControlCharactersOfTheSiteNeverReachTheTerminal)
 {
     TestSupport::ResetDataFolders();
@@ -156,14 +157,18 @@ TEST_F(DemoSearchCli, ControlCharactersOfTheSiteNeverReachTheTerminal)
     const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     bool sawHostile = false;
+    bool sawEncoded = false;
     for (const QString& line : lines.mid(0, lines.size() - 1)) {
         EXPECT_EQ(line.count(u'\t'), 4) << line.toStdString();
         for (const QChar c : line)
             EXPECT_TRUE(c == u'\t' || (c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F)))
                 << line.toStdString();
         sawHostile = sawHostile || line.contains(QStringLiteral("Escape\uFFFD[2J"));
+        sawEncoded = sawEncoded || line.contains(QStringLiteral("Referenced\uFFFD[2J\uFFFD"));
     }
     EXPECT_TRUE(sawHostile) << out.toStdString();
+    EXPECT_TRUE(sawEncoded) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\thx7\tTom & Jerry's \"Live\" <Acoustic>\t"))) << out.toStdString();
     EXPECT_FALSE(out.contains(u'\r'));
 }
 

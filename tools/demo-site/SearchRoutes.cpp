@@ -97,8 +97,9 @@ QString HostileEntries()
          "<img src=x onerror=\"window.__pwned = 6\"><span class=\"video-time\">3:05</span>"},
         {"hx6", "Song&amp;ACTION=Download&amp;ID=evil&amp;TITLE=x", "<span class=\"video-time\">3:06</span>"},
         {"hx7", "Tom &amp; Jerry&#39;s &quot;Live&quot; &lt;Acoustic&gt;", "<span class=\"video-time\">3:07</span>"},
-        // Control characters: a terminal would obey them, a list would split on them.
-        {"hx8\tforged", "Bell\a Escape\x1b[2J\x1b[31mRed\r\n9\tforged\tline\x7f\xc2\x9b",
+        // Control characters, raw and as references: a terminal would obey them, a list
+        // would split on them.
+        {"hx8\tforged", "Bell\a Escape\x1b[2J\x1b[31mRed\r\n9\tforged\tline\x7f\xc2\x9b Referenced&#27;[2J&#x9B;",
          "<span class=\"video-time\">3:08</span>"},
     };
     QString html;
