@@ -422,7 +422,7 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
     BeginTransfer();
     auto buffer = std::make_shared<std::vector<char>>(KChunk);
     // Sends the next piece; false cuts the connection.
-    auto sendFrom = [this, source, buffer, limit, dripMs, paceBytesPerSecond, slowFrom,
+    auto sendFrom = [this, path = request.path, source, buffer, limit, dripMs, paceBytesPerSecond, slowFrom,
                      fault](int64_t offset, int64_t wanted, httplib::DataSink& sink) {
         if (FStopping || offset >= limit)
             return false;
@@ -447,7 +447,8 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
             return false;
         if (!source->Read(offset, buffer->data(), n) || !sink.write(buffer->data(), static_cast<size_t>(n)))
             return false;
-        FBodyBytesSent += n;
+        std::lock_guard guard(FLock);
+        FBodyBytes[path] += n;
         return true;
     };
     const auto release = [this](bool) { EndTransfer(); };
@@ -514,6 +515,13 @@ int TDemoSite::RequestCount(const QString& path) const
     return it == FRequestCounts.end() ? 0 : it->second;
 }
 
+int64_t TDemoSite::BodyBytesSent(const QString& path) const
+{
+    std::lock_guard guard(FLock);
+    const auto it = FBodyBytes.find(path.toStdString());
+    return it == FBodyBytes.end() ? 0 : it->second;
+}
+
 int TDemoSite::TotalRequests() const
 {
     std::lock_guard guard(FLock);
@@ -528,7 +536,7 @@ void TDemoSite::ResetCounters()
     std::lock_guard guard(FLock);
     FRequestCounts.clear();
     FMaxInFlight = FInFlight.load();
-    FBodyBytesSent = 0;
+    FBodyBytes.clear();
 }
 
 TDemoSite::TRequestRecord TDemoSite::LastEcho() const

@@ -171,8 +171,9 @@ public:
     int TotalRequests() const;
     int InFlight() const { return FInFlight.load(); }
     int MaxInFlight() const { return FMaxInFlight.load(); }
-    // Body bytes sent by every route, so a test can tell a resumed transfer from a new one.
-    int64_t BodyBytesSent() const { return FBodyBytesSent.load(); }
+    // Body bytes sent for a path (query not included), so that a test can tell a resumed
+    // transfer from a new one.
+    int64_t BodyBytesSent(const QString& path) const;
     void ResetCounters();
     // The latest request that reached /echo (empty record when none did).
     TRequestRecord LastEcho() const;
@@ -208,10 +209,10 @@ private:
     mutable std::mutex FLock;              // guards the maps and the echo record below
     std::map<QString, TDemoFault> FFaults; // Times counts down for counted faults
     std::map<std::string, int> FRequestCounts;
+    std::map<std::string, int64_t> FBodyBytes;
     TRequestRecord FLastEcho;
     std::atomic<int> FInFlight{0};
     std::atomic<int> FMaxInFlight{0};
-    std::atomic<int64_t> FBodyBytesSent{0};
 
     std::mutex FMediaLock; // one media file made at a time
 };
