@@ -272,8 +272,6 @@ void TfrmMain::RefreshTaskSpeed()
 void TfrmMain::SaveAndStopDownloads()
 {
     if (FDownloadsStopped)
-    // The unfinished tasks resume from their partial files at the next start.
-    const QSet<QString> resumable = ResumableTaskFiles(*FDownloader->DownloadList());
         return;
     FDownloadsStopped = true;
     // The list is saved only when it was restored: a hidden start never replaces it.
@@ -282,6 +280,8 @@ void TfrmMain::SaveAndStopDownloads()
         FListStore->Detach();
     }
     SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FDownloader->MaxTasks());
+    // The unfinished tasks resume from their partial files at the next start.
+    const QSet<QString> resumable = ResumableTaskFiles(*FDownloader->DownloadList());
     FDownloadList->Model()->Reset([this] { FDownloader->DownloadList()->ClearAll(); });
     // The conversions read the temporary files: they stop before the folder is emptied.
     StopAllAudioConversions();
