@@ -10,7 +10,11 @@
 
 TDownloadList::TDownloadList(TMultiDownloader* parent) : FParent(parent) {}
 
-TDownloadList::~TDownloadList() = default;
+TDownloadList::~TDownloadList()
+{
+    if (FWatcher)
+        FWatcher->ListDestroyed();
+}
 
 TDownloadItem* TDownloadList::Items(int index) const
 {

@@ -26,6 +26,8 @@ public:
     virtual void TaskChanged(const TListChange& change) = 0;
     // Many tasks at once (a clear): the whole list is to be written again.
     virtual void ListReplaced() = 0;
+    // The list is about to be freed; it is still whole.
+    virtual void ListDestroyed() = 0;
 };
 
 // The download tasks in display order. Owns its items, relays their events to the

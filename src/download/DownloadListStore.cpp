@@ -130,6 +130,12 @@ void TDownloadListStore::ListReplaced()
     Schedule();
 }
 
+void TDownloadListStore::ListDestroyed()
+{
+    Flush();
+    Detach();
+}
+
 void TDownloadListStore::Schedule()
 {
     // The first change of a burst sets the time; the others ride along with it.

@@ -36,7 +36,8 @@ public:
     // Writes the changes that wait, now.
     bool Flush();
     // Stops watching the list: what happens to it from now on is not kept (a quit that
-    // empties the list in memory after saving it).
+    // empties the list in memory after saving it). A list that is freed first writes what
+    // waits and detaches the store itself.
     void Detach();
 
     // How many writes went to disk, journal appends and whole lists alike.
@@ -49,6 +50,7 @@ signals:
 private:
     void TaskChanged(const TListChange& change) override;
     void ListReplaced() override;
+    void ListDestroyed() override;
     void Schedule();
     bool AppendToJournal();
     bool Failed(const QString& reason);
