@@ -54,9 +54,9 @@ void TDownloadItem::MakeResolver()
             link->Item->Fail(MakeTransferError(ETransferError::NoStreamAddress,
                                                QStringLiteral("the video information was refused")));
     };
-    FFLVGet->OnResolveFailed = [link](const QString& reason) {
+    FFLVGet->OnResolveFailed = [link](const QString&) {
         if (link->Item)
-            link->Item->ResolveFailed(reason);
+            link->Item->ResolveFailed();
     };
     FFLVGet->OnBeforeGet = FOnBeforeFlvGet;
 }
@@ -214,7 +214,7 @@ void TDownloadItem::TransferEnded(const THttpDownloadThread& worker)
         if (!FAbort) {
             // The end handler keeps the worker alive; the task is free for its next try.
             FThread.reset();
-            if (ScheduleRetry(toFile))
+            if (ScheduleRetry(toFile ? ERetryStep::FileTransfer : ERetryStep::TextTransfer))
                 return;
         }
         if (OnError && !FAbort) {
@@ -232,19 +232,19 @@ void TDownloadItem::TransferEnded(const THttpDownloadThread& worker)
         Fail(FLastError);
 }
 
-bool TDownloadItem::ScheduleRetry(bool toFile)
+bool TDownloadItem::ScheduleRetry(ERetryStep step)
 {
     const TRetryPolicy policy = DefaultRetryPolicy();
     // A stream address that expired is worth one new resolution per start.
-    const bool resolve = toFile && IsExpiredAddress(FLastError) && OrgRedirectOptions.YesINeedRedirect &&
-                         OrgRedirectOptions.RedirectTheme == KYouTube && !FReResolved;
+    const bool resolve = step == ERetryStep::FileTransfer && IsExpiredAddress(FLastError) &&
+                         OrgRedirectOptions.YesINeedRedirect && OrgRedirectOptions.RedirectTheme == KYouTube &&
+                         !FReResolved;
     if (FTry >= policy.Tries || !(resolve || IsRetryable(FLastError)))
         return false;
     const double jitter = QRandomGenerator::global()->generateDouble() * 2 - 1;
     const qint64 wait = RetryWaitTaken(RetryWaitMs(policy, FTry, FLastError.RetryAfterSeconds, jitter));
     ++FTry;
-    FRetryToFile = toFile;
-    FRetryResolves = resolve;
+    FRetryStep = resolve ? ERetryStep::FromStart : step;
     FRetryWait = {FTry, policy.Tries, FLastError.Text, QDeadlineTimer(std::max<qint64>(0, wait))};
     Log(QStringLiteral("Retrying in %1 ms (try %2 of %3): %4")
             .arg(wait)
@@ -269,13 +269,22 @@ bool TDownloadItem::ScheduleRetry(bool toFile)
 void TDownloadItem::RetryNow()
 {
     FRetryWait = {};
-    if (FRetryResolves) {
+    switch (FRetryStep) {
+    case ERetryStep::FileTransfer:
+        StartTransfer(true);
+        break;
+    case ERetryStep::TextTransfer:
+        StartTransfer(false);
+        break;
+    case ERetryStep::StreamAddress:
+        ResolveStreamAddress();
+        break;
+    case ERetryStep::FromStart:
         FReResolved = true;
         URL = FURLOrg;
         RedirectOptions = OrgRedirectOptions;
         Begin();
-    } else {
-        StartTransfer(FRetryToFile);
+        break;
     }
 }
 
@@ -294,14 +303,9 @@ void TDownloadItem::RunRedirect()
         URL = RedirectOptions.RedirectURL;
         DownloadToFile();
         break;
-    case KYouTube: {
-        // The identifier is what follows the first "=" of the address ("...watch?v=ID").
-        const qsizetype equals = URL.indexOf(u'=');
-        FLVGet()->YoutubeID = equals < 0 ? URL : URL.mid(equals + 1);
-        FResolving = true;
-        FLVGet()->Get();
+    case KYouTube:
+        ResolveStreamAddress();
         break;
-    }
     case KCustom: {
         const std::weak_ptr<int> alive = FAlive;
         TRedirOptions options;
@@ -317,6 +321,15 @@ void TDownloadItem::RunRedirect()
     }
 }
 
+void TDownloadItem::ResolveStreamAddress()
+{
+    // The identifier is what follows the first "=" of the address ("...watch?v=ID").
+    const qsizetype equals = URL.indexOf(u'=');
+    FLVGet()->YoutubeID = equals < 0 ? URL : URL.mid(equals + 1);
+    FResolving = true;
+    FLVGet()->Get();
+}
+
 void TDownloadItem::StreamAddressGot(const QString& url)
 {
     if (!FResolving)
@@ -330,12 +343,19 @@ void TDownloadItem::StreamAddressGot(const QString& url)
     DownloadToFile();
 }
 
-void TDownloadItem::ResolveFailed(const QString& reason)
+void TDownloadItem::ResolveFailed()
 {
     if (!FResolving)
         return;
     FResolving = false;
-    Fail(MakeTransferError(ETransferError::NoStreamAddress, QStringLiteral("no stream address: ") + reason));
+    // A failed request of the resolver keeps its cause, so it is retried like a transfer
+    // and, when it gives up, the task names that cause.
+    FLastError = FFLVGet->LastError();
+    if (FLastError.Kind == ETransferError::NoStreamAddress)
+        FLastError.Text = QStringLiteral("no stream address: ") + FLastError.Text;
+    if (ScheduleRetry(ERetryStep::StreamAddress))
+        return;
+    Fail(FLastError);
 }
 
 void TDownloadItem::StopResolving()

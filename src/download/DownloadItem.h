@@ -128,12 +128,20 @@ public:
 
 private:
     struct TResolverLink;
+    // What a waiting retry does again.
+    enum class ERetryStep
+    {
+        FileTransfer,
+        TextTransfer,
+        StreamAddress, // the resolver's requests for the stream address
+        FromStart,     // the whole chain from the address first given (the stream address expired)
+    };
     void MakeResolver();
     void RetireResolver();
     void StopResolving();
     void Stop(bool announceAbort);
     void Begin();
-    bool ScheduleRetry(bool toFile);
+    bool ScheduleRetry(ERetryStep step);
     void RetryNow();
     void CancelRetry();
     void DownloadToFile();
@@ -143,8 +151,9 @@ private:
     void Fail(const TTransferError& error);
     void TransferEnded(const THttpDownloadThread& worker);
     void RunRedirect();
+    void ResolveStreamAddress();
     void StreamAddressGot(const QString& url);
-    void ResolveFailed(const QString& reason);
+    void ResolveFailed();
     void DetachWorker();
     void Log(const QString& line) const;
 
@@ -160,10 +169,9 @@ private:
     EDownloadState FDownloadState = KReady;
     QString FResultString;
     TTransferError FLastError;
-    int FTry = 0;                // of this start
-    bool FReResolved = false;    // an expired stream address was resolved again in this start
-    bool FRetryToFile = false;   // the kind of transfer the waiting retry repeats
-    bool FRetryResolves = false; // the waiting retry resolves the stream address again
+    int FTry = 0;             // of this start
+    bool FReResolved = false; // an expired stream address was resolved again in this start
+    ERetryStep FRetryStep = ERetryStep::FileTransfer;
     TRetryWait FRetryWait;
     int FTransferNumber = 0;
     qint64 FAnswerFrom = 0;

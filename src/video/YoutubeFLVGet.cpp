@@ -43,8 +43,9 @@ TYoutubeFLVGet::TYoutubeFLVGet()
         PostToMainThread(FLink, [this, text] { Answer(text); });
     };
     FSD->OnError = [this](TSingleDownloader*) {
-        PostToMainThread(
-            FLink, [this, reason = FSD->URL + QStringLiteral(": ") + FSD->LastError().Text] { RequestFailed(reason); });
+        TTransferError error = FSD->LastError();
+        error.Text = FSD->URL + QStringLiteral(": ") + error.Text;
+        PostToMainThread(FLink, [this, error] { RequestFailed(error); });
     };
 }
 
@@ -76,6 +77,7 @@ void TYoutubeFLVGet::Get()
     FLink = std::make_shared<TWorkerLink>();
     FYoutubeFLVURI.clear();
     FBadResponseSent = false;
+    FLastError = {};
     *FRequest = TRequest{.ID = YoutubeID,
                          .Method = Method,
                          .SplitStr = SplitStr,
@@ -113,12 +115,13 @@ void TYoutubeFLVGet::StartWatch2()
     Log(QStringLiteral("get %1 (own thread)").arg(url));
     TIdhttpDownloadThread::Start(
         url, FLink, [this](const QString& body) { Answer(body); },
-        [this](const TTransferError& error) { RequestFailed(error.Text); });
+        [this](const TTransferError& error) { RequestFailed(error); });
 }
 
 void TYoutubeFLVGet::FailLater(const QString& reason)
 {
     Log(QStringLiteral("failed: %1").arg(reason));
+    FLastError = MakeTransferError(ETransferError::NoStreamAddress, reason);
     PostToMainThread(FLink, [this, reason] {
         if (OnResolveFailed)
             OnResolveFailed(reason);
@@ -213,18 +216,20 @@ void TYoutubeFLVGet::Finish(const QString& reason)
     if (FRequest->Method == KFromWatch)
         return Fallback();
     Log(QStringLiteral("failed: %1").arg(reason));
+    FLastError = MakeTransferError(ETransferError::NoStreamAddress, reason);
     // OnBadResponse already told the owner about this end.
     if (!FBadResponseSent && OnResolveFailed)
         OnResolveFailed(reason);
 }
 
-void TYoutubeFLVGet::RequestFailed(const QString& reason)
+void TYoutubeFLVGet::RequestFailed(const TTransferError& error)
 {
     if (FRequest->Method == KFromWatch)
         return Fallback();
-    Log(QStringLiteral("failed: %1").arg(reason));
+    Log(QStringLiteral("failed: %1").arg(error.Text));
+    FLastError = error;
     if (OnResolveFailed)
-        OnResolveFailed(reason);
+        OnResolveFailed(error.Text);
 }
 
 void TYoutubeFLVGet::Fallback()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "common/MainThread.h"
+#include "net/TransferError.h"
 
 class TSingleDownloader;
 
@@ -57,6 +58,10 @@ public:
 
     // Starts one resolution, dropping the one in flight.
     void Get();
+    // Why the latest resolution ended without an address; read it in OnResolveFailed. A
+    // failed request keeps its own kind and status (a 503 is a 503, not a missing address),
+    // so an owner can tell a failure that may pass from a final one.
+    const TTransferError& LastError() const { return FLastError; }
     // Copies the nine service-information values (settings names "WatchPattern",
     // "WatchPattern2", "FLVSplitStr", "FLVNeedDecode", "FLVGetVideoURI", "WatchURL",
     // "GetInfoURL", "GetMethod", "FLVURLFormat") into the properties; a missing name gives
@@ -69,7 +74,7 @@ private:
     void StartWatch2();
     void FailLater(const QString& reason);
     void Answer(const QString& body);
-    void RequestFailed(const QString& reason);
+    void RequestFailed(const TTransferError& error);
     // The steps of an answer; each returns why it found no address (empty when it did).
     QString GetInfoAnswer(const QString& body);
     QString WatchAnswer(const QString& body);
@@ -86,4 +91,5 @@ private:
     QString FYoutubeFLVURI;
     // Set when the token step has told OnBadResponse about this answer.
     bool FBadResponseSent = false;
+    TTransferError FLastError;
 };

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -25,9 +26,11 @@
 #include "framework/KvMessages.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
+#include "net/ResumeState.h"
 #include "ui/download/uDownloadList.h"
 #include "ui/download/uDownloadListForm.h"
 #include "ui/main/uMain.h"
+#include "ui/main/uStatus.h"
 #include "ui/options/uSettings.h"
 #include "ui_uDownloadListForm.h"
 #include "ui_uMain.h"
@@ -169,7 +172,14 @@ TEST_F(DownloadListWindow, ListActionsAskWhereTheyStopWork)
     TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Trickle, 500});
     Downloader().SetMaxTasks(1);
     AddTasks(3);
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return List().Items(0)->DownloadState() == KDownloading; }));
+    // The media transfer is under way (not the watch page's fetch before it), with what it
+    // would resume from.
+    const QStringList resumeFiles = {PartialFileOf(List().Items(0)->FileName),
+                                     ResumeStateFileOf(List().Items(0)->FileName)};
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
+        return List().Items(0)->DownloadState() == KDownloading && QFileInfo(resumeFiles[0]).size() > 0 &&
+               QFileInfo::exists(resumeFiles[1]);
+    }));
     const QString downloading = List().Items(0)->Comment.Values(QStringLiteral("SavePath"));
 
     // A task that is not downloading goes without a question.
@@ -205,6 +215,9 @@ TEST_F(DownloadListWindow, ListActionsAskWhereTheyStopWork)
     FAnswer = KMrOK;
     FForm->DownloadListForm()->Form()->btnClearAll->click();
     EXPECT_EQ(List().ItemCount(), 0);
+    // The removed task took what it would have resumed from with it.
+    for (const QString& file : resumeFiles)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
     EXPECT_EQ(ListFrame().lvDL()->model()->rowCount(), 0);
     EXPECT_FALSE(Main().actClearAll->isEnabled());
     EXPECT_FALSE(FForm->DownloadListForm()->Form()->btnClearAll->isEnabled());
@@ -231,6 +244,7 @@ TEST_F(DownloadListWindow, RunningTasksShowSpeedAndTimeLeftAndWaitsCountDown)
         [&] { return Main().lblStatus->text().startsWith(QStringLiteral("1 task is running. ")); }, 3000))
         << Main().lblStatus->text().toStdString();
     EXPECT_TRUE(Main().lblStatus->text().endsWith(QStringLiteral(" KiB/s")));
+    EXPECT_NE(FForm->Status()->StatusInfo, Main().lblStatus->text()) << "shown once";
     Downloader().StopAll();
 
     // "Retry-After: 30": the wait shows its seconds going down.

@@ -343,7 +343,9 @@ TEST_F(MainWindow, ADownloadedSongBecomesATaggedMp3)
         TestSupport::ProbeOf(TestSupport::DemoSite().MediaFile(song.Id, QStringLiteral("flv")));
     EXPECT_NEAR(probe[QStringLiteral("duration")].toDouble(), source[QStringLiteral("duration")].toDouble(), 0.2);
     EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'|').toStdString();
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return FForm->Status()->StatusInfo == QStringLiteral("No task."); }));
+    // The task count shows once, beside "Download List"; the status line keeps its own text.
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return FForm->Form()->lblStatus->text() == QStringLiteral("No task."); }));
+    EXPECT_NE(FForm->Status()->StatusInfo, FForm->Form()->lblStatus->text());
 }
 
 // "Exit" during a download asks first, then saves the list; the next start asks whether

@@ -258,15 +258,7 @@ QString TfrmMain::CurrentTaskStatus() const
 
 void TfrmMain::UpdateTaskStatus()
 {
-    FTaskStatus = CurrentTaskStatus();
-    FStatus->SetStatusInfo(FTaskStatus);
-}
-
-void TfrmMain::RefreshTaskSpeed()
-{
-    const QString status = CurrentTaskStatus();
-    FStatus->ReplaceInfo(FTaskStatus, status);
-    FTaskStatus = status;
+    FUi->lblStatus->setText(CurrentTaskStatus());
 }
 
 void TfrmMain::SaveAndStopDownloads()
@@ -299,7 +291,6 @@ void TfrmMain::PlaceWindow()
     FCenterView->OnDownload = [this](const TUrlInfo& info) { Download(info); };
     FStatus = new TfrmStatus;
     Dock(FStatus, FUi->layStatusInfo, FLanguageData);
-    FStatus->StatusInfoChange = [this] { FUi->lblStatus->setText(FStatus->StatusInfo); };
     FStatus->SetStatusInfo(FEngine->GetAppString(QStringLiteral("Status.Ready")));
     PlacePlayerFrame();
     PlaceDownloadList();
@@ -348,7 +339,7 @@ void TfrmMain::PlaceDownloadList()
     FDownloadList->SetActions({ui.actOpenFile, ui.actOpenContainingFolder, ui.actRestart, ui.actRemoveTask,
                                ui.actMoveUp, ui.actMoveDown, ui.actClearFinishedTask, ui.actClearAll});
     FDownloadListForm->SetClearAllAction(ui.actClearAll);
-    connect(FDownloadList->Model(), &TDownloadListModel::Ticked, this, &TfrmMain::RefreshTaskSpeed);
+    connect(FDownloadList->Model(), &TDownloadListModel::Ticked, this, &TfrmMain::UpdateTaskStatus);
 }
 
 void TfrmMain::SetMaxTasks(int maxTasks)

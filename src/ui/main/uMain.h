@@ -63,10 +63,9 @@ public:
     // A song's "Download" link: the prepare-download dialog confirms the record, which then
     // becomes a task whose MP3 is converted and tagged when its download has finished.
     void Download(TUrlInfo info);
-    // The status line about the tasks at work.
+    // The tasks at work and their speed, beside "Download List": their one place in the
+    // window, so the status line below is free for passing messages (a preview connecting).
     void UpdateTaskStatus();
-    // The same line with the tasks' speed of now, where it still shows or waits to return.
-    void RefreshTaskSpeed();
 
     bool AlwaysOnTop() const { return FAlwaysOnTop; }
     void SetAlwaysOnTop(bool value);
@@ -125,7 +124,6 @@ private:
     // Keeps the list on disk as it changes; made when the saved list is restored (a hidden
     // start never replaces it).
     std::unique_ptr<TDownloadListStore> FListStore;
-    QString FTaskStatus;           // the status line UpdateTaskStatus gave last
     bool FDownloadsStopped = false;
     QSystemTrayIcon* FTrayIcon = nullptr;
     QMenu* FTrayMenu = nullptr;

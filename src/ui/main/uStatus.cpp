@@ -24,19 +24,7 @@ void TfrmStatus::SetBackInfo()
     Show();
 }
 
-void TfrmStatus::ReplaceInfo(const QString& info, const QString& aInfo)
-{
-    if (BackInfo == info)
-        BackInfo = aInfo;
-    if (StatusInfo == info) {
-        StatusInfo = aInfo;
-        Show();
-    }
-}
-
 void TfrmStatus::Show()
 {
     FUi->lblStatus->setText(StatusInfo);
-    if (StatusInfoChange)
-        StatusInfoChange();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <QWidget>
@@ -23,13 +22,9 @@ public:
 
     QString StatusInfo;
     QString BackInfo;
-    std::function<void()> StatusInfoChange;
 
     void SetStatusInfo(const QString& aInfo);
     void SetBackInfo();
-    // The text info stands for was brought up to date: it changes where it is shown now or
-    // kept to come back, and a passing message stays.
-    void ReplaceInfo(const QString& info, const QString& aInfo);
 
 private:
     void Show();
