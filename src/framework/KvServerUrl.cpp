@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QTime>
+#include <QUrl>
 
 #include "common/FileFunctions.h"
 #include "common/PathFunctions.h"
@@ -46,8 +47,31 @@ QString MakerPageURL(const QString& page, bool addParams)
     else
         url = Setting(QStringLiteral("URL.Redirect"));
     if (addParams && StartsWithText(url, QStringLiteral("http")))
-        url = AppendURLQuery(url, QStringLiteral("ACTION=") + Enc(page) + u'&' + InstallationQuery());
+        url = MakerRequestURL(url, page);
     return url;
+}
+
+QString MakerRequestURL(const QString& address, const QString& page)
+{
+    return AppendURLQuery(address, QStringLiteral("ACTION=") + Enc(page) + u'&' + InstallationQuery());
+}
+
+EServerAddressProblem CheckServerAddress(const QString& address)
+{
+    if (address.isEmpty())
+        return EServerAddressProblem::Empty;
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return EServerAddressProblem::NotWeb;
+    if (!url.isValid() || url.host().isEmpty())
+        return EServerAddressProblem::Invalid;
+    return EServerAddressProblem::None;
+}
+
+bool IsWebAddress(const QString& address)
+{
+    return CheckServerAddress(address) == EServerAddressProblem::None;
 }
 
 QString InstallationQuery()

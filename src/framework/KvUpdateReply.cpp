@@ -4,10 +4,10 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QUrl>
 #include <QtGlobal>
 
 #include "common/DebugLog.h"
+#include "framework/KvServerUrl.h"
 #include "framework/KvSettings.h"
 
 namespace
@@ -35,13 +35,6 @@ bool IsLocalSetting(const QString& name)
         if (StartsWith(name, p))
             return true;
     return false;
-}
-
-bool IsWebAddress(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
 // 1899-12-30, day 0 of the older date form.

@@ -6,6 +6,7 @@
 #include "common/TextFunctions.h"
 #include "common/UrlFunctions.h"
 #include "search/uCenterViewScraping.h"
+#include "search/uPageRequest.h"
 
 namespace
 {
@@ -30,6 +31,23 @@ void ReadNumber(const TNameValueList& params, const QString& name, int& field)
         field = SafeStrToInt(text, 0);
 }
 } // namespace
+
+QString PageRequestLink(const TPageRequest& request)
+{
+    switch (request.Kind) {
+    case EPageRequestKind::Search:
+        // One pass: the encoded words hold "%" escapes of their own.
+        return QStringLiteral("xmd:ACTION=Search&KEYWORD=%1&PAGE=%2")
+            .arg(EncodeURLTextUtf8(request.Keyword), QString::number(request.Page));
+    case EPageRequestKind::HotSongs:
+        return QStringLiteral("xmd:ACTION=HotSongs");
+    case EPageRequestKind::KeywordList:
+        return QStringLiteral("xmd:ACTION=Categories&CATEGORYID=%1&CATEGORYPAGE=%2")
+            .arg(request.CategoryID)
+            .arg(request.CategoryPage);
+    }
+    return QString();
+}
 
 bool IsPageLink(const QString& url)
 {
@@ -70,6 +88,15 @@ std::optional<TPageLink> ReadPageLink(const QString& url)
     }
     if (action.compare(QLatin1String("Category"), Qt::CaseInsensitive) == 0) {
         link.Kind = EPageLinkKind::Category;
+        return link;
+    }
+    if (action.compare(QLatin1String("HotSongs"), Qt::CaseInsensitive) == 0) {
+        link.Kind = EPageLinkKind::HotSongs;
+        return link;
+    }
+    if (action.compare(QLatin1String("Connect"), Qt::CaseInsensitive) == 0) {
+        link.Kind = EPageLinkKind::Connect;
+        link.Address = QString::fromUtf8(ToAnsi(params.Values(QStringLiteral("URL"))));
         return link;
     }
     TUrlInfo& info = link.Info;

@@ -6,6 +6,8 @@
 
 #include "search/uUrlInfo.h"
 
+struct TPageRequest;
+
 // The "xmd:" links of the generated pages and of the hot-songs page: what a link asks for,
 // and whether a browser may follow, must act on or must refuse a navigation.
 
@@ -13,6 +15,8 @@ enum class EPageLinkKind
 {
     Categories, // fetch and show one category's keyword list
     Category,   // show the category overview again
+    HotSongs,   // load the hot-songs page again
+    Connect,    // the welcome page's form: ask the update server at Address
     Action,     // everything else, carried out through ExecuteURLAction
 };
 
@@ -27,7 +31,12 @@ struct TPageLink
     int CategoryID = -1;
     QString CategoryIDText;
     int CategoryPage = 1;
+    QString Address; // "Connect": URL read as UTF-8
 };
+
+// The link that repeats a request: a search of the same words and page, the same keyword
+// list page, or the hot-songs page.
+QString PageRequestLink(const TPageRequest& request);
 
 // Whether the address begins with "xmd:" in any letter case.
 bool IsPageLink(const QString& url);

@@ -33,6 +33,13 @@ QString DisplayText(const QString& text)
     return HtmlEscape(DecodeHTMLEntities(text, EEntityMode::Lenient));
 }
 
+// An entry of the result list is shown when it has a title and a running time.
+bool IsShownEntry(const TNameValueList& searchResult, const QString& n)
+{
+    return !searchResult.Values(QStringLiteral("TITLE") + n).isEmpty() &&
+           !searchResult.Values(QStringLiteral("DURATION") + n).isEmpty();
+}
+
 TPageBuild Failed(const QString& error)
 {
     return {false, QString(), error};
@@ -103,6 +110,14 @@ QString HtmlEscape(const QString& text)
     return result;
 }
 
+bool HasShownEntry(const TNameValueList& searchResult)
+{
+    for (int j = 0; !searchResult.Values(QStringLiteral("ID") + QString::number(j)).isEmpty(); ++j)
+        if (IsShownEntry(searchResult, QString::number(j)))
+            return true;
+    return false;
+}
+
 TPageBuild MakeResultHtml(TNameValueList& searchResult, int currentPage, const QString& templateFile)
 {
     try {
@@ -121,10 +136,10 @@ TPageBuild MakeResultHtml(TNameValueList& searchResult, int currentPage, const Q
             const QString id = searchResult.Values(QStringLiteral("ID") + n);
             if (id.isEmpty())
                 break;
+            if (!IsShownEntry(searchResult, n))
+                continue;
             const QString title = searchResult.Values(QStringLiteral("TITLE") + n);
             const QString duration = searchResult.Values(QStringLiteral("DURATION") + n);
-            if (title.isEmpty() || duration.isEmpty())
-                continue;
             tpl.BeginBlock(QStringLiteral("youtube"));
             tpl.SetVar(QStringLiteral("YT_TITLE"), DisplayText(title));
             tpl.SetVar(QStringLiteral("YT_TITLE_URL"), HtmlEscape(TitleToURLText(title)));

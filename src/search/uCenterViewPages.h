@@ -42,6 +42,9 @@ int ReadServiceCount(const QString& text, int defaultValue);
 // Text safe in HTML content and in attribute values of either quote style.
 QString HtmlEscape(const QString& text);
 
+// Whether the search result list has an entry the result page shows: without one, the
+// site's page held no result the patterns could read.
+bool HasShownEntry(const TNameValueList& searchResult);
 // The search result page from the search result list; appends "VCOUNT" to the list.
 TPageBuild MakeResultHtml(TNameValueList& searchResult, int currentPage, const QString& templateFile);
 // The category overview from the category list ("More & Other" last).

@@ -1,5 +1,6 @@
 #include "search/uMDDef.h"
 
+#include "framework/KvServerUrl.h"
 #include "framework/KvSettings.h"
 #include "search/uCenterViewPages.h"
 #include "search/uCenterViewScraping.h"
@@ -25,6 +26,12 @@ bool TCurrentInfo::GetMDInfo()
     MDInfo.Add(QStringLiteral("SearchKeyURL=") + searchKeyUrl);
     MDInfo.Add(QStringLiteral("DownloadURL=") + Setting(QStringLiteral("DownloadURL")));
     return true;
+}
+
+bool HasServiceInformation()
+{
+    return !Setting(QStringLiteral("SearchKeyURL")).isEmpty() &&
+           IsWebAddress(MakerPageURL(QStringLiteral("HomeURL"), false));
 }
 
 TResolverServiceInfo TResolverServiceInfo::FromSettings()

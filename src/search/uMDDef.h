@@ -39,6 +39,10 @@ public:
     bool GetMDInfo();
 };
 
+// Whether the update check has brought what the first screen needs: where to search
+// ("SearchKeyURL") and the hot-songs page (the maker's page "HomeURL").
+bool HasServiceInformation();
+
 // The service information's values for the video information resolver.
 struct TResolverServiceInfo
 {

@@ -16,8 +16,13 @@
 #include "common/NameValueList.h"
 #include "common/TextFunctions.h"
 #include "common/UrlFunctions.h"
+#include "framework/KvEnglishPack.h"
+#include "framework/KvMultiLangLan.h"
+#include "search/uCenterViewNotices.h"
 #include "search/uCenterViewPages.h"
 #include "search/uCenterViewScraping.h"
+#include "search/uPageFailure.h"
+#include "search/uPageRequest.h"
 
 // Under AddressSanitizer: the prebuilt browser engine frees some of its own objects with a
 // sized delete of another type, and keeps caches alive until exit. Neither is this
@@ -63,7 +68,7 @@ const char* KInspect = R"JS(
     hrefs: Array.from(document.querySelectorAll('[href]')).map(function (e) { return e.getAttribute('href'); }),
     srcs: Array.from(document.querySelectorAll('[src]')).map(function (e) { return e.getAttribute('src'); }),
     iframes: document.querySelectorAll('iframe, object, embed, form, base, meta[http-equiv=refresh]').length,
-    titles: Array.from(document.querySelectorAll('.title, .category span, .keywords a span, h1'))
+    titles: Array.from(document.querySelectorAll('.title, .category span, .keywords a span, h1, .notice h2, .notice p'))
                  .map(function (e) { return e.textContent; }),
     styled: getComputedStyle(document.body).userSelect === 'none',
     scriptLoaded: typeof ShowIcon === 'function' && typeof ShowDIcon === 'function'
@@ -114,7 +119,8 @@ protected:
         return result;
     }
 
-    void ExpectOnlyOwnContent(const QJsonObject& page, const char* name)
+    // Pages without the page script: the notices.
+    void ExpectOnlyOwnContent(const QJsonObject& page, const char* name, bool withPageScript = true)
     {
         EXPECT_TRUE(page.value(QStringLiteral("pwned")).isNull()) << name << ": a script of the data ran";
         EXPECT_TRUE(page.value(QStringLiteral("handlers")).toArray().isEmpty())
@@ -132,7 +138,8 @@ protected:
         for (const QJsonValue src : page.value(QStringLiteral("srcs")).toArray())
             EXPECT_TRUE(src.toString().startsWith(appPath)) << name << ": " << src.toString().toStdString();
         EXPECT_TRUE(page.value(QStringLiteral("styled")).toBool()) << name << ": the style sheet did not load";
-        EXPECT_TRUE(page.value(QStringLiteral("scriptLoaded")).toBool()) << name << ": the page script did not load";
+        EXPECT_EQ(page.value(QStringLiteral("scriptLoaded")).toBool(), withPageScript)
+            << name << ": the page script " << (withPageScript ? "did not load" : "is not this page's");
         EXPECT_TRUE(FPage.Navigations.isEmpty()) << name << ": " << FPage.Navigations.first().toString().toStdString();
     }
 
@@ -243,4 +250,45 @@ TEST_F(HostilePage, CategoryAndKeywordPagesShowHostileNamesAsText)
         ++searches;
     }
     EXPECT_EQ(searches, 2);
+}
+
+// The failure and no-match pages carry the keyword and the transfer core's line (which may
+// quote the site) as text; "Try again" is the program's own link with the keyword whole.
+TEST_F(HostilePage, NoticePagesShowHostileTextAsText)
+{
+    const QString hostile = QStringLiteral("<img src=x onerror=\"window.__pwned = 1\">\"&ACTION=Download&ID=evil");
+    TKvMultiLangLan pack;
+    pack.LoadFromBytes(BuiltInEnglishPack());
+    const TAppStringFunc english = [&pack](const QString& name) {
+        QString words;
+        pack.GetProp(QStringLiteral("AppRes"), QString(), name, words);
+        return words;
+    };
+    TPageRequest request;
+    request.Keyword = hostile;
+    const TPageFailure failure{EPageFailure::Other, 0, QStringLiteral("<script>window.__pwned = 2</script>")};
+    const TPageBuild failed =
+        MakeFailureHtml(request, failure, english, TemplateFilePath(QStringLiteral("res/notice.html")));
+    ASSERT_TRUE(failed.Ok) << failed.Error.toStdString();
+    QJsonObject page = LoadAndInspect(failed.Html);
+    ExpectOnlyOwnContent(page, "failure page", false);
+    const QJsonArray texts = page.value(QStringLiteral("titles")).toArray();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Results for ") + hostile));
+    EXPECT_TRUE(texts.contains(failure.Detail));
+    int retries = 0;
+    for (const QJsonValue href : page.value(QStringLiteral("hrefs")).toArray()) {
+        const TNameValueList params = LinkParams(href.toString());
+        if (params.Values(QStringLiteral("ACTION")) != u"Search")
+            continue;
+        EXPECT_EQ(QString::fromUtf8(ToAnsi(params.Values(QStringLiteral("KEYWORD")))), hostile);
+        EXPECT_EQ(params.Count(), 3) << href.toString().toStdString();
+        ++retries;
+    }
+    EXPECT_EQ(retries, 1);
+
+    const TPageBuild empty = MakeNoMatchHtml(hostile, english, TemplateFilePath(QStringLiteral("res/notice.html")));
+    ASSERT_TRUE(empty.Ok) << empty.Error.toStdString();
+    page = LoadAndInspect(empty.Html);
+    ExpectOnlyOwnContent(page, "no-match page", false);
+    EXPECT_TRUE(page.value(QStringLiteral("titles")).toArray().contains(QStringLiteral("Results for ") + hostile));
 }

@@ -3,9 +3,11 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -107,19 +109,7 @@ protected:
             .toStringList();
     }
 
-    // Clicks the element with the mouse, as a user does.
-    void Click(QWebEngineView* view, const QString& selector)
-    {
-        const QVariantList at =
-            RunScript(view, QStringLiteral("(function () { const e = document.querySelector(%1);"
-                                           " e.scrollIntoView(); const r = e.getBoundingClientRect();"
-                                           " return [r.left + 4, r.top + r.height / 2]; })()")
-                                .arg(Quoted(selector)))
-                .toList();
-        ASSERT_EQ(at.size(), 2) << selector.toStdString();
-        const QPoint point(at[0].toInt(), at[1].toInt());
-        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, point);
-    }
+    void Click(QWebEngineView* view, const QString& selector) { ClickElement(view, selector); }
 
     // Adds a link to the loaded page and clicks it.
     void ClickNewLink(QWebEngineView* view, const QString& href)
@@ -473,5 +463,93 @@ TEST_F(MainWindow, AlwaysOnTopKeepsTheWindowFlagAndTheCheckMarksInStep)
     FForm->Form()->actAlwaysOnTop->trigger();
     EXPECT_FALSE(FForm->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(FForm->Form()->actAlwaysOnTop->isChecked());
+}
+
+// A page the site does not give says why, in the page and in the status line, in place of
+// "Loading..."; "Try again" brings it once the site is back.
+TEST_F(MainWindow, FailedPagesSayWhyAndTryAgainBringsThemOnceTheSiteIsBack)
+{
+    const QString searchUrl = SettingsStore().GetSettingString(QStringLiteral("SearchKeyURL"));
+    const QString homeUrl = SettingsStore().GetSettingString(QStringLiteral("URL.HomeURL"));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString nobody = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+    closed.close();
+    const auto refuse = [&](const char* setting) { SettingsStore().SetSettingstring(QLatin1String(setting), nobody); };
+    const auto restore = [&] {
+        SettingsStore().SetSettingstring(QStringLiteral("SearchKeyURL"), searchUrl);
+        SettingsStore().SetSettingstring(QStringLiteral("URL.HomeURL"), homeUrl);
+    };
+    const auto search = [this] {
+        SearchFromTheBox(QStringLiteral("love song"));
+        return View().wbMain();
+    };
+    const auto keywordList = [this] {
+        FForm->Form()->actCategory->trigger();
+        EXPECT_TRUE(WaitForElement(View().wbCategory(), QStringLiteral("a[href*='CATEGORYID=1']")));
+        Click(View().wbCategory(), QStringLiteral("a[href*='CATEGORYID=1']"));
+        return View().wbCategory();
+    };
+    const auto hotSongs = [this] {
+        View().ShowHotSongs();
+        return View().wbHome();
+    };
+    const struct
+    {
+        const char* Name;
+        std::function<void()> Break;
+        std::function<QWebEngineView*()> Ask;
+        QString Subject;
+        QString Reason;
+        QString Loaded; // what the page shows once it came
+    } rows[] = {
+        {"search, refused", [&] { refuse("SearchKeyURL"); }, search, "Results for love song",
+         "The site cannot be reached.", ".entry"},
+        {"search, 503",
+         [] {
+             TestSupport::DemoSite().SetFault(QStringLiteral("/results"), {EDemoFault::Unavailable, 0, 1});
+         },
+         search, "Results for love song", "The site is busy or has a problem (error 503).", ".entry"},
+        {"keyword list, 404",
+         [] {
+             TestSupport::DemoSite().SetFault(QStringLiteral("/charts"), {EDemoFault::NotFound, 0, 1});
+         },
+         keywordList, "Rock/Metal: Top Songs", "The site has no such page (error 404).", ".keywords li"},
+        {"hot songs, 404",
+         [&] {
+             SettingsStore().SetSettingstring(QStringLiteral("URL.HomeURL"), homeUrl + QStringLiteral("?fault=404"));
+         },
+         hotSongs, "Hot Songs", "The site has no such page (error 404).", "li .mp3"},
+        {"hot songs, refused", [&] { refuse("URL.HomeURL"); }, hotSongs, "Hot Songs", "The site cannot be reached.",
+         "li .mp3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        row.Break();
+        QWebEngineView* view = row.Ask();
+        ASSERT_TRUE(WaitForElement(view, QStringLiteral(".notice.failure .retry")));
+        EXPECT_EQ(Texts(view, QStringLiteral("h1")), QStringList{row.Subject});
+        EXPECT_EQ(Texts(view, QStringLiteral(".notice .reason")), QStringList{row.Reason});
+        EXPECT_TRUE(FForm->Status()->StatusInfo.endsWith(row.Reason)) << FForm->Status()->StatusInfo.toStdString();
+
+        restore();
+        Click(view, QStringLiteral(".retry"));
+        ASSERT_TRUE(WaitForElement(view, row.Loaded));
+        // The line gives the failure up once the page has come.
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return !FForm->Status()->StatusInfo.contains(row.Reason); }))
+            << FForm->Status()->StatusInfo.toStdString();
+    }
+    EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'|').toStdString();
+}
+
+// A result page in which the patterns find nothing says so instead of showing an empty list.
+TEST_F(MainWindow, AResultPageWithoutEntriesSaysNothingWasFound)
+{
+    SettingsStore().SetSettingstring(QStringLiteral("Pattern.entry"), QStringLiteral("<li class=\"gone\">(.*)</li>"));
+    SearchFromTheBox(QStringLiteral("love song"));
+    ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".notice.nomatch")));
+    EXPECT_EQ(Texts(View().wbMain(), QStringLiteral(".notice h2")),
+              QStringList{QStringLiteral("Nothing was found for \"love song\"")});
+    EXPECT_EQ(FForm->Status()->StatusInfo, QStringLiteral("Nothing found for \"love song\""));
 }
 } // namespace

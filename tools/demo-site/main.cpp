@@ -102,6 +102,8 @@ int main(int argc, char** argv)
     // The port on a line of its own, first on stdout, so scripts can read it.
     out << site.Port() << Qt::endl;
     std::fprintf(stderr, "serving %s\n", qPrintable(site.BaseUrl()));
+    // What a first start of the program asks for.
+    std::fprintf(stderr, "update server: %s/update\n", qPrintable(site.BaseUrl()));
     // Runs until it is killed (Ctrl+C or SIGTERM).
     return QCoreApplication::exec();
 }

@@ -1,13 +1,16 @@
 // varnelo-screenshots: the main window against the demo site in this process, shown on the
 // current display and grabbed into PNG files: the hot-songs page, a result page and the
-// categories, a preview in the player strip, the download dialog over it, the options and
-// the download list window.
+// categories, a failed search and one without results, a preview in the player strip, the
+// download dialog over it, the options and the download list window; before them, the
+// welcome page of a first start.
 // scripts/screenshots runs it under Xvfb; the data folders are its own.
 #include <cstdio>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -68,6 +71,56 @@ bool GrabScreen(TfrmMain& window, const QString& folder, const QString& name)
     const bool ok = !screen.isNull() && screen.save(path);
     std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(path));
     return ok;
+}
+
+// The value of a script in the page, once it has answered.
+QVariant PageValue(QWebEngineView* view, const QString& script)
+{
+    QVariant value;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant& v) {
+        value = v;
+        done = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return value;
+}
+
+// A mouse click in the middle of the page element the selector finds.
+void ClickInPage(QWebEngineView* view, const QString& selector)
+{
+    const QVariantList at = PageValue(view, QStringLiteral("(function () { const r = document.querySelector('%1')"
+                                                           ".getBoundingClientRect();"
+                                                           " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                                .arg(selector))
+                                .toList();
+    if (at.size() != 2)
+        return;
+    QWidget* target = view->focusProxy();
+    const QPointF point(at[0].toDouble(), at[1].toDouble());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, target->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
+// A first start, before any service information: the welcome page, then the same page
+// after "Connect" to an address where nobody listens.
+bool GrabFirstStart(const QString& folder)
+{
+    TfrmMain window;
+    window.show();
+    Settle(2500);
+    bool ok = Grab(window, folder, QStringLiteral("welcome.png"));
+    QWebEngineView* home = window.CenterView()->wbHome();
+    PageValue(home, QStringLiteral("document.getElementById('address').value = 'http://127.0.0.1:1/update'"));
+    ClickInPage(home, QStringLiteral("#connect-button"));
+    Settle(2500);
+    return Grab(window, folder, QStringLiteral("welcome-failed.png")) && ok;
 }
 
 // The update dialog with a newer version offered, and the About box.
@@ -190,6 +243,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the demo site did not start\n");
         return 1;
     }
+    bool ok = GrabFirstStart(folder);
     // The update server offers a newer version, so the update dialog has news to show.
     site.UpdateServer().SetLatestVersion(QStringLiteral("0.2.0.0"));
     SettingsStore().SetSettingstring(QStringLiteral("URL.Update"), site.BaseUrl() + QStringLiteral("/update"));
@@ -199,7 +253,6 @@ int main(int argc, char** argv)
     for (const QString& line : info.Lines())
         SettingsStore().SetSettingstring(line.section(u'=', 0, 0), line.section(u'=', 1));
 
-    bool ok = true;
     {
         TfrmMain window;
         window.show();
@@ -216,6 +269,18 @@ int main(int argc, char** argv)
         window.CenterView()->ShowCategory();
         Settle(3000);
         ok = Grab(window, folder, QStringLiteral("main-categories.png")) && ok;
+        // A search while the site is down, then one whose page the patterns no longer read.
+        site.SetFault(QStringLiteral("/results"), {EDemoFault::Unavailable, 0, 1});
+        window.CenterView()->StartSearch(QStringLiteral("love song"), 1);
+        Settle(2500);
+        ok = Grab(window, folder, QStringLiteral("failure-page.png")) && ok;
+        const QString entryPattern = SettingsStore().GetSettingString(QStringLiteral("Pattern.entry"));
+        SettingsStore().SetSettingstring(QStringLiteral("Pattern.entry"),
+                                         QStringLiteral("<li class=\"gone\">(.*)</li>"));
+        window.CenterView()->StartSearch(QStringLiteral("love song"), 1);
+        Settle(2500);
+        ok = Grab(window, folder, QStringLiteral("no-match.png")) && ok;
+        SettingsStore().SetSettingstring(QStringLiteral("Pattern.entry"), entryPattern);
         for (const bool tagEdit : {false, true}) {
             SettingsStore().SetSettingBool(QStringLiteral("ShowMp3TagEdit"), tagEdit);
             TfrmPrepareDownload dialog(&window, window.LanguageData());
@@ -232,6 +297,11 @@ int main(int argc, char** argv)
         {
             TfrmSettings options(*window.mdDownloader(), &window, window.LanguageData());
             options.show();
+            // With the update server's answer and the time of the contact.
+            auto* checkNow = options.findChild<QPushButton*>(QStringLiteral("btnCheckNow"));
+            checkNow->click();
+            for (int i = 0; i < 100 && !checkNow->isEnabled(); ++i)
+                Settle(100);
             Settle(500);
             ok = Grab(options, folder, QStringLiteral("options.png")) && ok;
         }

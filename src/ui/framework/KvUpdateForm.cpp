@@ -137,6 +137,8 @@ void TfrmKvUpdateForm::sdDownloadDoneString(const QString& strResult)
         DebugLog::LogTag(KTag, QStringLiteral("Remote setting refused: ") + refused);
     ApplyUpdateReply(reply, settings, QDateTime::currentDateTimeUtc());
     FUpdating = false;
+    if (OnReplyStored)
+        OnReplyStored();
     switch (DecideUpdateOutcome(&reply, FDoUpdate, isVisible())) {
     case EUpdateOutcome::ShowNewer:
         FInfo = reply.Info;

@@ -37,6 +37,8 @@ public:
     std::function<qint64()> Now;
     // Runs the dialog modally; tests answer in it.
     std::function<int(QDialog& dialog)> ExecDialog;
+    // Called once the server's reply is stored: the service information may have arrived.
+    std::function<void()> OnReplyStored;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -292,6 +292,7 @@ void TfrmMain::PlaceWindow()
     FStatus = new TfrmStatus;
     Dock(FStatus, FUi->layStatusInfo, FLanguageData);
     FStatus->SetStatusInfo(FEngine->GetAppString(QStringLiteral("Status.Ready")));
+    FCenterView->SetStatusLine(FStatus);
     PlacePlayerFrame();
     PlaceDownloadList();
 }
@@ -519,15 +520,18 @@ void TfrmMain::ConnectEngine()
 
 void TfrmMain::CheckForUpdate(bool modal, bool showConnecting, bool doUpdate, bool process, bool autoClose)
 {
+    const auto replyStored = [this] { FCenterView->ServiceInformationStored(); };
     if (modal) {
         TfrmKvUpdateForm dialog(this);
         dialog.ExecDialog = ExecDialog;
+        dialog.OnReplyStored = replyStored;
         dialog.StartUpdate(true, showConnecting, doUpdate, process, autoClose);
         return;
     }
     // The automatic check's dialog stays (hidden until it has something to show).
     delete FAutoUpdateForm;
     FAutoUpdateForm = new TfrmKvUpdateForm(this);
+    FAutoUpdateForm->OnReplyStored = replyStored;
     FAutoUpdateForm->StartUpdate(false, showConnecting, doUpdate, process, autoClose);
 }
 

@@ -8,29 +8,44 @@
 #include "framework/KvMessages.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
+#include "search/uServiceContact.h"
 #include "ui_uSettings.h"
 
 namespace
 {
 constexpr int KFormWidth = 425;
-constexpr int KFormHeight = 307;
+constexpr int KFormHeight = 430;
 
 QString AppName()
 {
     TKvEngine* engine = TKvEngine::AppEngine();
     return engine ? engine->AppName() : QString();
 }
+
+QString AppString(const QString& name)
+{
+    TKvEngine* engine = TKvEngine::AppEngine();
+    return engine ? engine->GetAppString(name) : QString();
+}
+
+QString StoredServerAddress()
+{
+    return SettingsStore().GetSettingString(QStringLiteral("URL.Update"));
+}
 } // namespace
 
 TfrmSettings::TfrmSettings(TMultiDownloader& downloader, QWidget* parent, TKvMultiLangData* languageData)
-    : QDialog(parent), FUi(std::make_unique<Ui::frmSettings>()), FDownloader(downloader)
+    : QDialog(parent), FUi(std::make_unique<Ui::frmSettings>()), FDownloader(downloader),
+      FContact(std::make_unique<TServiceContact>())
 {
     FUi->setupUi(this);
     resize(KFormWidth, KFormHeight);
     connect(FUi->btnOk, &QPushButton::clicked, this, [this] {
-        SaveSettings();
-        accept();
+        if (SaveSettings())
+            accept();
     });
+    connect(FUi->btnCheckNow, &QPushButton::clicked, this, &TfrmSettings::btnCheckNowClick);
+    FContact->OnDone = [this](const TServiceContactResult& result) { ContactDone(result); };
     connect(FUi->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(FUi->btnClearShowAgainFlag, &QPushButton::clicked, this, [] { SettingsStore().ClearShowAgainFlag(); });
     auto* language = new TKvMultiLang(this);
@@ -51,11 +66,46 @@ void TfrmSettings::LoadSettings()
     FUi->cbShowAddTask->setChecked(settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
     FUi->cbRestart->setChecked(settings.GetMessageShowAgainResult(KvMsg::ContinueLastTask.Number) == 1);
     FUi->edtMaxTasks->setValue(FDownloader.MaxTasks());
+    FUi->edtUpdateURL->setText(StoredServerAddress());
+    ShowLastContact();
 }
 
-void TfrmSettings::SaveSettings()
+void TfrmSettings::ShowLastContact()
+{
+    const QString last = LastContactText(SettingsStore().GetSettingString(QStringLiteral("Update.LastDate")));
+    FUi->lblLastDate->setText(last.isEmpty() ? AppString(QStringLiteral("Contact.Never")) : last);
+}
+
+void TfrmSettings::btnCheckNowClick()
+{
+    FUi->btnCheckNow->setEnabled(false);
+    if (const std::optional<TServiceContactResult> refused = FContact->Start(FUi->edtUpdateURL->text())) {
+        ContactDone(*refused);
+        return;
+    }
+    FUi->lblCheckResult->setText(
+        AppString(QStringLiteral("Contact.Connecting")).arg(FUi->edtUpdateURL->text().trimmed()));
+}
+
+void TfrmSettings::ContactDone(const TServiceContactResult& result)
+{
+    FUi->btnCheckNow->setEnabled(true);
+    FUi->lblCheckResult->setText(ServiceContactText(result, AppString));
+    ShowLastContact();
+}
+
+bool TfrmSettings::SaveSettings()
 {
     TKvSettings& settings = SettingsStore();
+    const QString address = FUi->edtUpdateURL->text().trimmed();
+    if (address != StoredServerAddress()) {
+        if (const std::optional<TServiceContactResult> refused = RefusedAddress(address)) {
+            FUi->lblCheckResult->setText(ServiceContactText(*refused, AppString));
+            FUi->edtUpdateURL->setFocus();
+            return false;
+        }
+        settings.SetSettingstring(QStringLiteral("URL.Update"), address);
+    }
     const bool autoRun = FUi->cbAutoRun->isChecked();
     settings.SetSettingBool(QStringLiteral("Settings.AutoRun"), autoRun);
     QString reason;
@@ -67,4 +117,5 @@ void TfrmSettings::SaveSettings()
     FDownloader.Resume();
     settings.SetMessageShowAgainResult(KvMsg::ContinueLastTask.Number, FUi->cbRestart->isChecked() ? 1 : 2);
     settings.SetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask"), FUi->cbShowAddTask->isChecked());
+    return true;
 }

@@ -1,31 +1,41 @@
 #include "ui/search/uCenterView.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMultiLang.h"
+#include "framework/KvSettings.h"
 #include "search/uCenterViewLinks.h"
+#include "search/uCenterViewNotices.h"
 #include "search/uCenterViewPages.h"
 #include "search/uCenterViewScraping.h"
 #include "search/uCenterViewSearch.h"
 #include "search/uKeywordHistory.h"
 #include "search/uMDDef.h"
+#include "search/uPageFailure.h"
+#include "search/uServiceContact.h"
+#include "ui/main/uStatus.h"
 #include "ui/search/uCenterViewPage.h"
 #include "ui/search/uSearchFrame.h"
 #include "ui_uCenterView.h"
 
 namespace
 {
-QString AppString(const char* key)
+QString AppString(const QString& key)
 {
     TKvEngine* engine = TKvEngine::AppEngine();
-    return engine ? engine->GetAppString(QString::fromLatin1(key)) : QString();
+    return engine ? engine->GetAppString(key) : QString();
 }
 
 // A page template in the current language, or the built-in English pack's.
@@ -44,6 +54,33 @@ void ShowAppMessage(const TKvMessage& message)
 {
     if (TKvEngine* engine = TKvEngine::AppEngine())
         engine->ShowMessage(message);
+}
+
+EBrowserErrorDomain BrowserErrorDomain(QWebEngineLoadingInfo::ErrorDomain domain)
+{
+    switch (domain) {
+    case QWebEngineLoadingInfo::InternalErrorDomain:
+        return EBrowserErrorDomain::Internal;
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+        return EBrowserErrorDomain::Connection;
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+        return EBrowserErrorDomain::Certificate;
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+        return EBrowserErrorDomain::Http;
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain:
+        return EBrowserErrorDomain::HttpStatus;
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+        return EBrowserErrorDomain::Dns;
+    default:
+        return EBrowserErrorDomain::Other;
+    }
+}
+
+TPageRequest HotSongsRequest()
+{
+    TPageRequest request;
+    request.Kind = EPageRequestKind::HotSongs;
+    return request;
 }
 
 void SetUpFetcher(TSingleDownloader& fetcher)
@@ -70,9 +107,18 @@ TfrmCenterView::TfrmCenterView(TCurrentInfo& currentInfo, QWidget* parent)
     sdYouTubeCategory.OnDoneString = [this](TSingleDownloader*, const QString& page) {
         sdYouTubeCategoryDoneString(page);
     };
+    sdYoutube.OnError = [this](TSingleDownloader* sender) {
+        ShowFailure(FMain, FMainRequest, PageFailureOf(sender->LastError()));
+    };
+    sdYouTubeCategory.OnError = [this](TSingleDownloader* sender) {
+        ShowFailure(FCategory, FCategoryRequest, PageFailureOf(sender->LastError()));
+    };
+    connect(FHome->page(), &QWebEnginePage::loadingChanged, this, &TfrmCenterView::wbHomeLoadingChanged);
     connect(FUi->btnAdvSearch, &QPushButton::clicked, this, &TfrmCenterView::btnAdvSearchClick);
     for (QLineEdit* field : {FUi->edtArtist, FUi->edtTitle, FUi->edtAlbum})
         connect(field, &QLineEdit::returnPressed, this, &TfrmCenterView::btnAdvSearchClick);
+    FContact = std::make_unique<TServiceContact>();
+    FContact->OnDone = [this](const TServiceContactResult& result) { ContactDone(result); };
     new TKvMultiLang(this);
 }
 
@@ -152,9 +198,10 @@ void TfrmCenterView::StartSearch(const QString& keyword, int page)
 
 void TfrmCenterView::ShowSearch(const QString& keyword, int page)
 {
-    ShowLoading();
+    FMainRequest = TPageRequest{EPageRequestKind::Search, keyword, page};
     if (FCurrentInfo.MDInfo.Count() == 0)
         return;
+    ShowLoading();
     RunSearch(MakeSearchRequest(FCurrentInfo.MDInfo, keyword, page).Text());
 }
 
@@ -166,8 +213,10 @@ void TfrmCenterView::RunSearch(const QString& request)
     FSearchResult.Clear();
     FSearchResult.SetText(request);
     const QString url = SearchRequestURL(FSearchResult);
-    if (url.isEmpty())
+    if (url.isEmpty()) {
+        ShowFailure(FMain, FMainRequest, {EPageFailure::BadAddress});
         return;
+    }
     sdYoutube.URL = url;
     sdYoutube.GetString();
 }
@@ -185,10 +234,19 @@ void TfrmCenterView::ShowResult()
 void TfrmCenterView::ShowHotSongs()
 {
     SetActivePage(FUi->tsHome);
+    if (!HasServiceInformation()) {
+        ShowWelcome();
+        return;
+    }
+    FWelcomeShown = false;
+    FContact->Abort();
+    static_cast<TCenterViewPage*>(FHome->page())->SetFieldShown(false);
     TKvEngine* engine = TKvEngine::AppEngine();
     const QString home = engine ? engine->GetURL(QStringLiteral("HomeURL"), false) : QString();
-    if (home.isEmpty())
+    if (home.isEmpty()) {
+        ShowFailure(FHome, HotSongsRequest(), {EPageFailure::BadAddress});
         return;
+    }
     const int nonce = QRandomGenerator::global()->bounded(10000, 99999);
     FHome->load(QUrl(home + u'#' + engine->GetURL(QStringLiteral("InfoURL"), false) + u'?' + QString::number(nonce)));
 }
@@ -225,7 +283,8 @@ bool TfrmCenterView::ExecuteURLAction(const TUrlInfo& info)
     case UA_SEARCH:
         if (FSearchFrame)
             FSearchFrame->SetKeyword(FCurrentInfo.Keyword);
-        StartSearch(FCurrentInfo.Keyword, 1);
+        // A failure page's "Try again" names the page it stood for.
+        StartSearch(FCurrentInfo.Keyword, std::max(1, info.Page));
         return true;
     }
     return false;
@@ -261,6 +320,12 @@ void TfrmCenterView::PageLinkFollowed(const QString& url)
     case EPageLinkKind::Category:
         ShowCategory();
         return;
+    case EPageLinkKind::HotSongs:
+        ShowHotSongs();
+        return;
+    case EPageLinkKind::Connect:
+        Connect(link->Address);
+        return;
     case EPageLinkKind::Action:
         break;
     }
@@ -281,36 +346,150 @@ void TfrmCenterView::ShowKeywordList(const TPageLink& link)
     FCategory->load(QUrl(LoadingAnimationURL()));
     FCategoryID = link.CategoryID;
     FCategoryPage = link.CategoryPage;
+    FCategoryRequest.Kind = EPageRequestKind::KeywordList;
+    FCategoryRequest.CategoryID = FCategoryID;
+    FCategoryRequest.CategoryPage = FCategoryPage;
+    FCategoryRequest.Title = FCategoryResult.Values(QString::number(FCategoryID) + QStringLiteral("_name")) +
+                             KeywordPageInfoFromSettings(FCategoryID, FCategoryPage).PageTitle;
     sdYouTubeCategory.Abort();
     sdYouTubeCategory.URL = url;
     sdYouTubeCategory.GetString();
 }
 
+void TfrmCenterView::ServiceInformationStored()
+{
+    if (FWelcomeShown && ActivePage() == FUi->tsHome && HasServiceInformation())
+        ShowHotSongs();
+}
+
+void TfrmCenterView::ShowWelcome()
+{
+    // A fresh page offers the stored address; one on screen keeps what was typed into it.
+    if (!FWelcomeShown) {
+        FWelcome = {};
+        FWelcome.FieldText = SettingsStore().GetSettingString(QStringLiteral("URL.Update"));
+    }
+    FWelcome.StoredAddress = SettingsStore().GetSettingString(QStringLiteral("URL.Update"));
+    const TPageBuild build = MakeWelcomeHtml(FWelcome, AppString, TemplateFile("Tpl.WelcomeFile"));
+    if (!build.Ok)
+        DebugLog::LogTag(QStringLiteral("CenterView"), build.Error);
+    LoadHtml(FHome, build.Html);
+    FWelcomeShown = true;
+    static_cast<TCenterViewPage*>(FHome->page())->SetFieldShown(true);
+}
+
+void TfrmCenterView::Connect(const QString& address)
+{
+    // Only the welcome page's own form may point the program at another server.
+    if (!FWelcomeShown)
+        return;
+    FWelcome.FieldText = address;
+    if (const std::optional<TServiceContactResult> refused = FContact->Start(address)) {
+        ContactDone(*refused);
+        return;
+    }
+    FWelcome.State = EWelcomeState::Connecting;
+    FWelcome.Message = AppString("Contact.Connecting").arg(address.trimmed());
+    ShowWelcome();
+}
+
+void TfrmCenterView::ContactDone(const TServiceContactResult& result)
+{
+    const QString text = ServiceContactText(result, AppString);
+    DebugLog::LogTag(QStringLiteral("CenterView"), text);
+    if (result.Ok()) {
+        ShowHotSongs();
+        return;
+    }
+    FWelcome.State = EWelcomeState::Failed;
+    FWelcome.Message = text;
+    ShowWelcome();
+}
+
+void TfrmCenterView::ShowFailure(QWebEngineView* browser, const TPageRequest& request, const TPageFailure& failure)
+{
+    DebugLog::LogTag(QStringLiteral("CenterView"), failure.Detail);
+    const QString status = PageFailureStatus(request, failure, AppString);
+    ShowNotice(browser, MakeFailureHtml(request, failure, AppString, TemplateFile("Tpl.NoticeFile")), status);
+    ShowPageStatus(browser, status);
+}
+
+void TfrmCenterView::ShowNotice(QWebEngineView* browser, const TPageBuild& build, const QString& status)
+{
+    if (build.Ok) {
+        LoadHtml(browser, build.Html);
+        return;
+    }
+    DebugLog::LogTag(QStringLiteral("CenterView"), build.Error);
+    LoadHtml(browser, HtmlEscape(status));
+}
+
+void TfrmCenterView::ShowPageStatus(QWebEngineView* browser, const QString& info)
+{
+    // A page that came takes back only what its own browser told.
+    if (!FStatusLine || (info.isEmpty() && browser != FPageStatusBrowser))
+        return;
+    // The earlier message, while still shown, gives the line back before the next one.
+    if (!FPageStatus.isEmpty() && FStatusLine->StatusInfo == FPageStatus)
+        FStatusLine->SetBackInfo();
+    if (!info.isEmpty())
+        FStatusLine->SetStatusInfo(info);
+    FPageStatus = info;
+    FPageStatusBrowser = info.isEmpty() ? nullptr : browser;
+}
+
+void TfrmCenterView::wbHomeLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    // The hot-songs page is the site's own, loaded by the browser: its failures come from
+    // there. The program's pages (data:) and refused page links (xmd:) are not its loads.
+    const QString scheme = info.url().scheme();
+    if (scheme != u"http" && scheme != u"https")
+        return;
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage()) {
+        ShowPageStatus(FHome, QString());
+    } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+        const std::optional<TPageFailure> failure =
+            BrowserPageFailure(BrowserErrorDomain(info.errorDomain()), info.errorCode(), info.errorString());
+        if (failure)
+            ShowFailure(FHome, HotSongsRequest(), *failure);
+    }
+}
+
 void TfrmCenterView::sdYoutubeDoneString(const QString& page)
 {
-    if (!FCurrentInfo.GetMDInfo())
+    if (!FCurrentInfo.GetMDInfo()) {
+        ShowFailure(FMain, FMainRequest, {EPageFailure::BadAddress});
         return;
+    }
     QString error;
-    ScrapeResultPage(page, TResultPatterns::FromSettings(), FSearchResult, error);
-    const TPageBuild build = MakeResultHtml(FSearchResult, FCurrentInfo.Page, TemplateFile("Tpl.ResultFile"));
-    if (build.Ok)
-        LoadHtml(FMain, build.Html);
-    if (!build.Ok)
-        error = build.Error;
-    if (!error.isEmpty())
+    if (!ScrapeResultPage(page, TResultPatterns::FromSettings(), FSearchResult, error))
         DebugLog::LogTag(QStringLiteral("CenterView"), error);
+    if (!HasShownEntry(FSearchResult)) {
+        const QString status = NoMatchStatus(FMainRequest.Keyword, AppString);
+        ShowNotice(FMain, MakeNoMatchHtml(FMainRequest.Keyword, AppString, TemplateFile("Tpl.NoticeFile")), status);
+        ShowPageStatus(FMain, status);
+        return;
+    }
+    const TPageBuild build = MakeResultHtml(FSearchResult, FCurrentInfo.Page, TemplateFile("Tpl.ResultFile"));
+    if (!build.Ok) {
+        ShowFailure(FMain, FMainRequest, {EPageFailure::PageBuild, 0, build.Error});
+        return;
+    }
+    LoadHtml(FMain, build.Html);
+    ShowPageStatus(FMain, QString());
 }
 
 void TfrmCenterView::sdYouTubeCategoryDoneString(const QString& page)
 {
     QString error;
-    ScrapeKeywordPage(page, TKeywordPatterns::FromSettings(), FCategoryResult, error);
+    if (!ScrapeKeywordPage(page, TKeywordPatterns::FromSettings(), FCategoryResult, error))
+        DebugLog::LogTag(QStringLiteral("CenterView"), error);
     const TPageBuild build = MakeKeywordListHtml(
         FCategoryResult, KeywordPageInfoFromSettings(FCategoryID, FCategoryPage), TemplateFile("Tpl.KeywordListFile"));
-    if (build.Ok)
-        LoadHtml(FCategory, build.Html);
-    if (!build.Ok)
-        error = build.Error;
-    if (!error.isEmpty())
-        DebugLog::LogTag(QStringLiteral("CenterView"), error);
+    if (!build.Ok) {
+        ShowFailure(FCategory, FCategoryRequest, {EPageFailure::PageBuild, 0, build.Error});
+        return;
+    }
+    LoadHtml(FCategory, build.Html);
+    ShowPageStatus(FCategory, QString());
 }

@@ -8,16 +8,24 @@
 
 #include "common/NameValueList.h"
 #include "net/SingleDownloader.h"
+#include "search/uPageRequest.h"
 #include "search/uUrlInfo.h"
+#include "search/uWelcomePage.h"
 
 namespace Ui
 {
 class frmCenterView;
 }
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 class TCurrentInfo;
 class TfrmSearchFrame;
+class TfrmStatus;
+class TServiceContact;
+struct TPageBuild;
+struct TPageFailure;
 struct TPageLink;
+struct TServiceContactResult;
 
 // The middle of the main window: the result page (wbMain), the hot-songs page (wbHome) and
 // the categories (wbCategory), each in a browser whose page links come back here.
@@ -31,6 +39,8 @@ public:
     Q_DISABLE_COPY_MOVE(TfrmCenterView)
 
     void SetSearchFrame(TfrmSearchFrame* frame) { FSearchFrame = frame; }
+    // The line that tells when a page could not be loaded.
+    void SetStatusLine(TfrmStatus* status) { FStatusLine = status; }
 
     // Seams the player and the download flow fill.
     std::function<void(const TUrlInfo& info)> OnPlay;
@@ -41,7 +51,10 @@ public:
     void ShowSearch(const QString& keyword, int page);
     void ShowLoading();
     void ShowResult();
+    // The hot songs, or the welcome page while the service information is missing.
     void ShowHotSongs();
+    // An update check stored its reply: a welcome page on screen gives way to the hot songs.
+    void ServiceInformationStored();
     void ShowCategory();
     void ShowAdvSearch();
     // Carries out a page or player action; false when there was nothing to do.
@@ -66,6 +79,16 @@ private:
     QString LoadingAnimationURL() const;
     void PageLinkFollowed(const QString& url);
     void ShowKeywordList(const TPageLink& link);
+    void ShowWelcome();
+    void Connect(const QString& address);
+    void ContactDone(const TServiceContactResult& result);
+    // Shows the program's page for a request that failed, and says so in the status line.
+    void ShowFailure(QWebEngineView* browser, const TPageRequest& request, const TPageFailure& failure);
+    // The page if it was built, else the status text alone: never the page that was there.
+    void ShowNotice(QWebEngineView* browser, const TPageBuild& build, const QString& status);
+    // Tells info about the browser's page in the status line; empty: that page has come.
+    void ShowPageStatus(QWebEngineView* browser, const QString& info);
+    void wbHomeLoadingChanged(const QWebEngineLoadingInfo& info);
     void sdYoutubeDoneString(const QString& page);
     void sdYouTubeCategoryDoneString(const QString& page);
     void wbMainLoadFinished(bool ok);
@@ -83,6 +106,14 @@ private:
     TNameValueList FCategoryResult;
     int FCategoryID = 0;
     int FCategoryPage = 1;
+    TPageRequest FMainRequest;     // what wbMain shows or loads
+    TPageRequest FCategoryRequest; // the keyword list wbCategory shows or loads
+    TfrmStatus* FStatusLine = nullptr;
+    QString FPageStatus;                          // what this view put into the status line last
+    QWebEngineView* FPageStatusBrowser = nullptr; // the browser whose page it was about
     bool FMainLoading = false;
     QStringList FPendingScripts;
+    std::unique_ptr<TServiceContact> FContact;
+    TWelcomePage FWelcome;
+    bool FWelcomeShown = false; // wbHome shows the welcome page, whose form may connect
 };

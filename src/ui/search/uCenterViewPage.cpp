@@ -29,14 +29,16 @@ bool TCenterViewPage::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::MouseButtonRelease && !key)
         return false;
     const QWebEngineView* view = QWebEngineView::forPage(this);
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!view || !widget || (widget != view && !view->isAncestorOf(widget)))
+    // By address only: the engine's own objects pass here too, some of them half destroyed
+    // while it swaps the widget it renders into (no member of theirs may be called).
+    if (!view || (watched != view && !view->findChildren<QObject*>().contains(watched)))
         return false;
     if (key) {
         // Back (Backspace) and reload (F5) would leave the program's pages; Shift goes with
         // them, as Shift+Backspace goes forward.
         const int code = static_cast<QKeyEvent*>(event)->key();
-        if (code == Qt::Key_Backspace || code == Qt::Key_F5 || code == Qt::Key_Shift)
+        const bool edits = code == Qt::Key_Backspace && FFieldShown;
+        if ((code == Qt::Key_Backspace || code == Qt::Key_F5 || code == Qt::Key_Shift) && !edits)
             return true;
         if (type == QEvent::KeyRelease)
             return false;

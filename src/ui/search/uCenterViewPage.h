@@ -19,6 +19,9 @@ public:
     explicit TCenterViewPage(QObject* parent = nullptr);
 
     std::function<void(const QString& link)> OnPageLink;
+    // The page holds a field of the program's own form (the welcome page), where Backspace
+    // deletes a character instead of going back.
+    void SetFieldShown(bool shown) { FFieldShown = shown; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -28,4 +31,5 @@ protected:
 
 private:
     bool FUserGesture = false;
+    bool FFieldShown = false;
 };
