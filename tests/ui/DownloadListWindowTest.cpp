@@ -21,6 +21,7 @@
 #include "app/uAutoRun.h"
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListModel.h"
+#include "download/DownloadListStore.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMessages.h"
@@ -221,6 +222,39 @@ TEST_F(DownloadListWindow, ListActionsAskWhereTheyStopWork)
     EXPECT_EQ(ListFrame().lvDL()->model()->rowCount(), 0);
     EXPECT_FALSE(Main().actClearAll->isEnabled());
     EXPECT_FALSE(FForm->DownloadListForm()->Form()->btnClearAll->isEnabled());
+}
+
+// What the window changes in the list is on disk while it runs, with no quit: a program
+// killed a moment later still finds it at the next start.
+TEST_F(DownloadListWindow, TheListIsOnDiskAsItChangesWithoutAQuit)
+{
+    const QString listFile = SettingsStore().UserDataPath() + QStringLiteral("downloadlist.sav");
+    const auto onDisk = [&listFile] {
+        TMultiDownloader md;
+        TDownloadListStore store(*md.DownloadList(), listFile);
+        store.Load();
+        store.Detach();
+        QStringList paths;
+        for (const TDownloadListRecord& record : md.DownloadList()->Records())
+            paths.append(record.Comment.Values(QStringLiteral("SavePath")));
+        return paths;
+    };
+    const auto inWindow = [this] {
+        QStringList paths;
+        for (int i = 0; i < List().ItemCount(); ++i)
+            paths.append(List().Items(i)->Comment.Values(QStringLiteral("SavePath")));
+        return paths;
+    };
+    Downloader().SetMaxTasks(0);
+    AddTasks(3);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return onDisk() == inWindow(); }, 10000));
+    ListFrame().SelectRow(0);
+    Main().actMoveDown->trigger();
+    ListFrame().SelectRow(2);
+    Main().actRemoveTask->trigger();
+    ASSERT_EQ(List().ItemCount(), 2);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return onDisk() == inWindow(); }, 10000))
+        << onDisk().join(u' ').toStdString();
 }
 
 // A transfer shows its speed and time left, in the row, its tool tip and the main status
