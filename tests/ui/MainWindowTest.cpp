@@ -545,6 +545,9 @@ TEST_F(MainWindow, FailedPagesSayWhyAndTryAgainBringsThemOnceTheSiteIsBack)
 // A result page in which the patterns find nothing says so instead of showing an empty list.
 TEST_F(MainWindow, AResultPageWithoutEntriesSaysNothingWasFound)
 {
+    // The update check at start stores the site's patterns: the broken one goes in after it.
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([] { return SettingsStore().GetSettingInteger(QStringLiteral("Update.Times")) > 0; }));
     SettingsStore().SetSettingstring(QStringLiteral("Pattern.entry"), QStringLiteral("<li class=\"gone\">(.*)</li>"));
     SearchFromTheBox(QStringLiteral("love song"));
     ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".notice.nomatch")));
