@@ -76,6 +76,9 @@ void TTaskConversion::StartStreaming(TDownloadItem* item, qint64 readed)
     const QString& file = item->FileName;
     if (FNotStreamed.count(file) > 0)
         return;
+    // Only a conversion that runs at once can follow its transfer; a later progress asks again.
+    if (!AudioConversionCanStartNow())
+        return;
     // A target that is no regular file (a device, a pipe) is written directly, not through a
     // partial file a conversion could read.
     if (const QFileInfo target(file); target.exists() && !target.isFile()) {

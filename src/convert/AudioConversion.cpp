@@ -1,7 +1,10 @@
 #include "convert/AudioConversion.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/DebugLog.h"
@@ -12,8 +15,10 @@ namespace
 {
 TConversionMessage GMessage;
 std::function<bool(const QString&)> GLoader;
-// The encoders of running conversions; main thread only.
+// The encoders of conversions started and not yet ended, and those of them that wait for
+// their turn; main thread only.
 std::vector<std::unique_ptr<TFFEncoder>> GEncoders;
+std::deque<TFFEncoder*> GWaiting;
 // The hand-over of finished conversions; detached at shutdown.
 TWorkerLinkPtr GLink = std::make_shared<TWorkerLink>();
 
@@ -26,6 +31,39 @@ std::unique_ptr<TFFEncoder> TakeEncoder(TFFEncoder* encoder)
     std::unique_ptr<TFFEncoder> taken = std::move(*it);
     GEncoders.erase(it);
     return taken;
+}
+
+int ConvertingNow()
+{
+    return static_cast<int>(GEncoders.size() - GWaiting.size());
+}
+
+// Starts waiting conversions while there is room. One whose thread cannot start ends as a
+// failed run, through its own handler.
+void StartWaiting()
+{
+    while (!GWaiting.empty() && ConvertingNow() < MaxRunningAudioConversions()) {
+        TFFEncoder* encoder = GWaiting.front();
+        GWaiting.pop_front();
+        bool started = false;
+        try {
+            started = encoder->Start(0);
+        } catch (const std::system_error&) {
+        }
+        if (started)
+            continue;
+        if (!encoder->OnTerminate) {
+            TakeEncoder(encoder);
+            continue;
+        }
+        TTerminateInfo info;
+        info.TaskIndex = 0;
+        info.Exception = true;
+        info.ExceptionMsg = QStringLiteral("cannot start the conversion");
+        // The handler releases the encoder: call a copy of it.
+        const auto handler = encoder->OnTerminate;
+        handler(encoder, info);
+    }
 }
 
 bool LoadLibraries()
@@ -94,7 +132,13 @@ TFFEncoder* StartAudioConversion(const QString& inputFile, const QString& output
             return nullptr;
         }
         const TOutputOptions output = MakeAudioOutputOptions(outputPath, convertType, length, bitrate);
-        if (!encoder->SetOutputFile(index, outputPath, output) || !encoder->Start(0))
+        if (!encoder->SetOutputFile(index, outputPath, output))
+            return nullptr;
+        // Downloads may end faster than songs convert: the others wait for their turn
+        // instead of all holding their decoder, encoder and buffers at once.
+        if (!AudioConversionCanStartNow())
+            GWaiting.push_back(encoder.get());
+        else if (!encoder->Start(0))
             return nullptr;
         GEncoders.push_back(std::move(encoder));
         return GEncoders.back().get();
@@ -108,6 +152,7 @@ void EncoderTerminated(TFFEncoder* sender, const TTerminateInfo& info, const TOn
     std::unique_ptr<TFFEncoder> encoder = TakeEncoder(sender);
     if (!encoder)
         return;
+    StartWaiting();
     const bool finished = info.TaskIndex >= 0 && info.Finished;
     if (!finished && info.Exception)
         DebugLog::LogTag(QStringLiteral("Convert"), info.ExceptionMsg);
@@ -129,10 +174,23 @@ int RunningAudioConversions()
     return static_cast<int>(GEncoders.size());
 }
 
+int MaxRunningAudioConversions()
+{
+    // One per processor keeps them busy; two at least, as a conversion alongside a slow
+    // transfer mostly waits for its bytes.
+    return std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+bool AudioConversionCanStartNow()
+{
+    return ConvertingNow() < MaxRunningAudioConversions();
+}
+
 void StopAllAudioConversions()
 {
     GLink->Detach();
     GLink = std::make_shared<TWorkerLink>();
+    GWaiting.clear();
     for (auto& encoder : GEncoders)
         encoder->Stop();
     GEncoders.clear(); // each waits for its worker, which removes its unfinished file

@@ -30,7 +30,9 @@ TOutputOptions MakeAudioOutputOptions(const QString& outputPath, const QString& 
 // Starts converting inputFile to outputPath in the background with a new encoder whose
 // OnTerminate is onTerminate. Returns the encoder, or null when nothing was started (the
 // libraries could not be loaded, the input is no media); failures never throw. With a
-// source, inputFile is read through it while its transfer still writes it.
+// source, inputFile is read through it while its transfer still writes it. Beyond
+// MaxRunningAudioConversions the conversion waits for its turn (first come, first served);
+// an encoder starts the next waiting one when it is handed to EncoderTerminated.
 TFFEncoder* StartAudioConversion(const QString& inputFile, const QString& outputPath, const QString& convertType,
                                  int bitrate, int length, TEncoderTerminate onTerminate,
                                  const std::shared_ptr<TGrowingInput>& source = nullptr);
@@ -44,8 +46,12 @@ void EncoderTerminated(TFFEncoder* sender, const TTerminateInfo& info, const TOn
 // outputPath into the file; nothing when no task has that path any more.
 void ConvertFinished(const QString& outputPath, const TFindTaskTags& findTask);
 
-// Number of conversions started and not yet handed to EncoderTerminated.
+// Number of conversions started and not yet handed to EncoderTerminated, waiting ones included.
 int RunningAudioConversions();
+// How many conversions run at once: one per processor, at least two.
+int MaxRunningAudioConversions();
+// Whether a conversion started now would run at once rather than wait for its turn.
+bool AudioConversionCanStartNow();
 // Shutdown: stops every running conversion (no final file is left), waits for the release
 // helpers, and raises no handler of them any more.
 void StopAllAudioConversions();

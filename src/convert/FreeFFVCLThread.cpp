@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include <malloc.h>
+
 #include "convert/FFEncoder.h"
 
 namespace
@@ -49,6 +51,9 @@ void TFreeFFVCLThread::Execute()
         fileName = FFFVCL->OutputOptions(FIndex, 0).FileName;
         FFFVCL->ClearTasks();
         FFFVCL.reset();
+        // The run's threads freed megabytes in allocator arenas of their own, which keep
+        // them from the system otherwise; each new run's threads may take another arena.
+        malloc_trim(0);
     }
     if (FOnConvertFinishedEvent)
         PostToMainThread(FLink, [handler = FOnConvertFinishedEvent, fileName] { handler(fileName); });

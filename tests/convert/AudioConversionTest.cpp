@@ -165,10 +165,36 @@ TEST_F(AudioConversionTest, LibrariesThatFailToLoadShowTheMessage)
     EXPECT_FALSE(QFileInfo::exists(FDir.filePath("song.mp3")));
 }
 
+// More conversions than run at once: the others wait for their turn, and every one ends
+// with its MP3 and its handler.
+TEST_F(AudioConversionTest, ConversionsBeyondTheLimitWaitForTheirTurnAndAllFinish)
+{
+    const int count = MaxRunningAudioConversions() + 2;
+    QStringList outputs;
+    for (int i = 0; i < count; ++i) {
+        outputs << FDir.filePath(QStringLiteral("song%1.mp3").arg(i));
+        ASSERT_NE(Start(Media(KFlv), outputs.last()), nullptr);
+    }
+    EXPECT_EQ(RunningAudioConversions(), count);
+    EXPECT_FALSE(AudioConversionCanStartNow());
+    ASSERT_TRUE(WaitUntil([&] { return FFinished.size() == count; }, 120000));
+    EXPECT_EQ(RunningAudioConversions(), 0);
+    EXPECT_TRUE(AudioConversionCanStartNow());
+    QStringList finished = FFinished;
+    finished.sort();
+    outputs.sort();
+    EXPECT_EQ(finished, outputs);
+    for (const QString& output : outputs)
+        EXPECT_TRUE(DecodesCleanly(output)) << output.toStdString();
+}
+
 TEST_F(AudioConversionTest, ShutdownStopsRunningConversions)
 {
     ASSERT_NE(Start(Media(KMp4), FDir.filePath("song.mp3")), nullptr);
     ASSERT_NE(Start(Media(KFlv), FDir.filePath("two.mp3")), nullptr);
+    // Up to the limit, and one beyond it that waits for a turn which never comes.
+    for (int i = 2; i < MaxRunningAudioConversions() + 1; ++i)
+        ASSERT_NE(Start(Media(KFlv), FDir.filePath(QStringLiteral("waiting%1.mp3").arg(i))), nullptr);
     StopAllAudioConversions();
     EXPECT_EQ(RunningAudioConversions(), 0);
     ProcessEventsFor(200);
@@ -176,6 +202,6 @@ TEST_F(AudioConversionTest, ShutdownStopsRunningConversions)
     EXPECT_TRUE(FFinished.isEmpty());
     // A run that ended before the stop may have left its finished file, never a part file.
     for (const QString& name : QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden))
-        EXPECT_TRUE(name == "song.mp3" || name == "two.mp3") << name.toStdString();
+        EXPECT_TRUE(name == "song.mp3" || name == "two.mp3" || name.startsWith("waiting")) << name.toStdString();
 }
 } // namespace

@@ -1,0 +1,138 @@
+// The task chain over many songs keeps its memory flat: a run of many short songs from the
+// demo site in this process, five downloads at once, holds no more at its peak and after its
+// last song than a run of a few, beyond a small margin per song for the list's records.
+#include <algorithm>
+#include <cstddef>
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "DemoSiteFixture.h"
+#include "TestSupport.h"
+#include "app/uCommonFunc.h"
+#include "app/uTaskConversion.h"
+#include "convert/AudioConversion.h"
+#include "download/MultiDownloader.h"
+#include "framework/KvSettings.h"
+#include "video/YoutubeFLVGet.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's (its header does not come with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace
+{
+using EStep = TTaskConversion::EStep;
+using TestSupport::DemoSite;
+
+// Bytes the program has allocated and not freed. The sanitizer's allocator keeps its own
+// count, which the C library's statistics do not see.
+size_t AllocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+struct TChainRun
+{
+    int Written = 0;
+    size_t Peak = 0; // the most allocated while the songs went through the chain
+    size_t Held = 0; // allocated once every song had its MP3, the tasks still in the list
+};
+
+class TaskChainMemory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestSupport::ResetDataFolders();
+        ReleaseSettingsStore();
+        TestSupport::StoreDemoServiceInfo();
+        DemoSite().ClearFaults();
+    }
+
+    void TearDown() override { ReleaseSettingsStore(); }
+
+    // songs short songs of the site (repeated under a second address) through the scheduler
+    // and the task conversion with covers, five at a time, as varnelo-cli get runs them.
+    TChainRun Run(int songs)
+    {
+        TChainRun run;
+        const QTemporaryDir out;
+        const QTemporaryDir temp;
+        TMultiDownloader md;
+        md.SetMaxTasks(5);
+        md.OnBeforeFlvGet = [](TYoutubeFLVGet* resolver) {
+            resolver->ApplyServiceInfo([](const QString& name) { return SettingsStore().GetSettingString(name); });
+        };
+        int settled = 0;
+        TTaskConversion conversion(md, [&](TDownloadItem*, EStep step, const QString&) {
+            run.Written += step == EStep::Written ? 1 : 0;
+            settled += step == EStep::Written || step == EStep::Failed ? 1 : 0;
+        });
+        conversion.RemoveTemporaryFiles = true;
+        md.OnProgress = [&](TDownloadList* list, int index, qint64, qint64 readed) {
+            conversion.TransferProgress(list->Items(index), readed);
+        };
+        md.OnStateChanged = [&](TDownloadList* list, int index, EDownloadState state) {
+            conversion.TransferStateChanged(list->Items(index), state);
+            if (state == KFailed) {
+                ++settled;
+                md.Resume();
+            }
+        };
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] { run.Peak = std::max(run.Peak, AllocatedBytes()); });
+        sampler.start(5);
+        const std::vector<TDemoSong>& catalogue = DemoSite().Songs();
+        for (int i = 0; i < songs; ++i) {
+            const TDemoSong& song = catalogue[static_cast<size_t>(i) % catalogue.size()];
+            TUrlInfo info;
+            info.Id = song.Id + QStringLiteral("&song%1").arg(i); // the site ignores the addition
+            info.Title = song.Title;
+            info.Artist = song.Artist;
+            info.Long = DemoSite().MediaDuration(song);
+            info.Bitrate = 128;
+            info.ConvertType = QStringLiteral(".mp3");
+            info.SavePath = out.filePath(QStringLiteral("%1.mp3").arg(i));
+            FixTaskPaths(info, *md.DownloadList(), temp.path() + u'/');
+            EXPECT_TRUE(AddDownloadTask(md, TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
+        }
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return settled == songs; }, 300000));
+        EXPECT_TRUE(TestSupport::WaitUntil([] { return RunningAudioConversions() == 0; }, 10000));
+        sampler.stop();
+        // What the event loop still frees (retired resolvers, finished workers) goes first.
+        TestSupport::ProcessEventsFor(200);
+        run.Held = AllocatedBytes();
+        return run;
+    }
+};
+
+// The songs come faster than they convert. A conversion's decoder, encoder and buffers take
+// megabytes; what a finished task keeps in the list must be far less.
+TEST_F(TaskChainMemory, HeldMemoryDoesNotGrowWithTheNumberOfSongs)
+{
+    // Enough songs for the few to have as many conversions at once as the many may.
+    const int few = std::max(8, 2 * MaxRunningAudioConversions());
+    const int many = few + 32;
+    constexpr size_t KMarginPerSong = 128 * 1024;
+    Run(few); // the libraries' one-time state, the threads' caches
+    const TChainRun fewRun = Run(few);
+    const TChainRun manyRun = Run(many);
+    ASSERT_EQ(fewRun.Written, few);
+    ASSERT_EQ(manyRun.Written, many);
+    const size_t margin = static_cast<size_t>(many - few) * KMarginPerSong;
+    EXPECT_LT(manyRun.Peak, fewRun.Peak + margin)
+        << "peak of " << few << " songs " << fewRun.Peak << " B, of " << many << " songs " << manyRun.Peak << " B";
+    EXPECT_LT(manyRun.Held, fewRun.Held + margin) << "held after " << few << " songs " << fewRun.Held << " B, after "
+                                                  << many << " songs " << manyRun.Held << " B";
+}
+} // namespace
