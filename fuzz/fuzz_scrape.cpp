@@ -48,19 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static TSetup setup;
     const QString page = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QString error;
+    // The language pack's words come from outside too.
+    const TAppStringFunc words = [&page](const QString&) { return page.left(24); };
 
     TNameValueList result({QStringLiteral("SearchKey=") + page.left(64)});
     if (!ScrapeResultPage(page, setup.Result, result, error))
         std::abort(); // the demo patterns are valid: only their matches vary
-    const TPageBuild resultPage = MakeResultHtml(result, 2, setup.Template);
+    const TPageBuild resultPage = MakeResultHtml(result, 2, setup.Template, words);
     if (!resultPage.Ok)
         std::abort();
 
     TNameValueList categories({QStringLiteral("categories_count=1"), QStringLiteral("0_name=") + page.left(32)});
     if (!ScrapeKeywordPage(page, setup.Keyword, categories, error))
         std::abort();
-    MakeKeywordListHtml(categories, TKeywordPageInfo{0, 1, 3, page.left(16)}, setup.Template);
-    MakeCategoryHtml(categories, setup.Template);
+    MakeKeywordListHtml(categories, TKeywordPageInfo{0, 1, 3, page.left(16)}, setup.Template, words);
+    MakeCategoryHtml(categories, setup.Template, words);
 
     GetRuntimeLong(page);
     TitleToURLText(page);

@@ -1,6 +1,10 @@
 // Scripts of the generated pages. The program calls ShowIcon(index) when a preview of
 // entry `index` starts and ShowDIcon(index) when that entry has been added to the
 // download list.
+//
+// On a result page the keyboard walks the entries by their titles: Tab, or Up and Down;
+// Enter on a title previews it (the link's own activation); Ctrl+D or the context-menu key
+// activates the entry's download link.
 "use strict";
 
 function EntryElement(index) {
@@ -36,4 +40,24 @@ document.addEventListener("DOMContentLoaded", function () {
   var empty = document.querySelector(".empty");
   if (empty && !document.querySelector(".entry, .keywords li, .category"))
     empty.classList.add("shown");
+});
+
+function EntryTitles() {
+  return Array.from(document.querySelectorAll(".entry .title"));
+}
+
+document.addEventListener("keydown", function (event) {
+  var entry = document.activeElement ? document.activeElement.closest(".entry") : null;
+  if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+    var titles = EntryTitles();
+    if (!titles.length)
+      return;
+    var at = entry ? titles.indexOf(entry.querySelector(".title")) : -1;
+    var next = event.key === "ArrowDown" ? at + 1 : (at < 0 ? titles.length : at) - 1;
+    titles[Math.max(0, Math.min(titles.length - 1, next))].focus();
+    event.preventDefault();
+  } else if (entry && (event.key === "ContextMenu" || (event.ctrlKey && event.key.toLowerCase() === "d"))) {
+    entry.querySelector(".dl").click();
+    event.preventDefault();
+  }
 });

@@ -1,5 +1,5 @@
 // The preview player. The program sends text messages ("Stop,", "Title,<title>", "Wait,",
-// "Play,<address>", "RepeatMode,<n>", "Stop") through the web channel; the page sends the
+// "Play,<address>", "RepeatMode,<n>", "PlayPause,", "Stop") through the web channel; the page sends the
 // commands of its buttons back, and "PLAY" "NEXT" or "NEXTTOEND" when a song ends.
 "use strict";
 
@@ -10,7 +10,28 @@ const Player = {
     throughProgram: false,
     failure: "",
     repeatMode: 1,     // 1 off, 2 one, 3 all
+    // The program's words for the page (the bridge's "words"); these until it connects.
+    words: {
+        previous: "Previous", play: "Play or pause", next: "Next", repeatOff: "Repeat off",
+        repeatOne: "Repeat one", repeatAll: "Repeat all", download: "Download this song",
+        list: "Download list", position: "Position", noSong: "No song", loading: "Loading",
+        connecting: "Connecting",
+    },
 };
+
+// Every button and the position slider carry a name (aria-label, and the same as tooltip).
+function PlayerShowWords() {
+    const words = Player.words;
+    for (const [id, word] of [["prev", "previous"], ["play", "play"], ["next", "next"],
+                              ["download", "download"], ["list", "list"], ["position", "position"]]) {
+        const element = document.getElementById(id);
+        element.setAttribute("aria-label", words[word]);
+        element.title = words[word];
+    }
+    PlayerSetRepeatMode(Player.repeatMode);
+    if (!Player.source && document.getElementById("title").dataset.song === undefined)
+        document.getElementById("title").textContent = words.noSong;
+}
 
 function PlayerFormatTime(seconds) {
     if (!isFinite(seconds) || seconds < 0)
@@ -47,7 +68,7 @@ function PlayerStart(address) {
     Player.source = address;
     Player.throughProgram = false;
     Player.failure = "";
-    PlayerSetState("loading", "Loading");
+    PlayerSetState("loading", Player.words.loading);
     PlayerLoad(address);
 }
 
@@ -78,7 +99,8 @@ function PlayerSetRepeatMode(mode) {
     Player.repeatMode = mode;
     const button = document.getElementById("repeat");
     button.dataset.mode = String(mode);
-    button.title = ["Repeat off", "Repeat one", "Repeat all"][mode - 1];
+    button.title = [Player.words.repeatOff, Player.words.repeatOne, Player.words.repeatAll][mode - 1];
+    button.setAttribute("aria-label", button.title);
 }
 
 function PlayerMessage(text) {
@@ -92,15 +114,19 @@ function PlayerMessage(text) {
     case "Title":
         document.getElementById("title").textContent = arg;
         document.getElementById("title").title = arg;
+        document.getElementById("title").dataset.song = arg;
         break;
     case "Wait":
-        PlayerSetState("waiting", "Connecting");
+        PlayerSetState("waiting", Player.words.connecting);
         break;
     case "Play":
         PlayerStart(arg);
         break;
     case "RepeatMode":
         PlayerSetRepeatMode(Number(arg));
+        break;
+    case "PlayPause":
+        document.getElementById("play").click();
         break;
     }
 }
@@ -160,8 +186,11 @@ function PlayerConnectControls() {
 document.addEventListener("DOMContentLoaded", () => {
     Player.media = document.getElementById("media");
     PlayerConnectControls();
+    PlayerShowWords();
     new QWebChannel(qt.webChannelTransport, channel => {
         Player.bridge = channel.objects.player;
+        Object.assign(Player.words, Player.bridge.words);
+        PlayerShowWords();
         Player.bridge.message.connect(PlayerMessage);
         Player.bridge.failed.connect(PlayerFail);
         Player.bridge.ready();

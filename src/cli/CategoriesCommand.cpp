@@ -31,7 +31,8 @@ int RunCategories(const TCliArgs& args)
     }
     if (options.HtmlFile.isEmpty())
         return 0;
-    const TPageBuild html = MakeCategoryHtml(list, TemplateFilePath(QStringLiteral("res\\categories_en.html")));
+    const TPageBuild html =
+        MakeCategoryHtml(list, TemplateFilePath(QStringLiteral("res\\categories.html")), BuiltInAppStrings());
     if (!html.Ok) {
         CliError(QStringLiteral("categories: ") + html.Error);
         return 1;

@@ -52,7 +52,7 @@ int RunKeywords(const TCliArgs& args)
     if (options.HtmlFile.isEmpty())
         return 0;
     const TPageBuild html =
-        MakeKeywordListHtml(list, info, TemplateFilePath(QStringLiteral("res\\keywordlist_en.html")));
+        MakeKeywordListHtml(list, info, TemplateFilePath(QStringLiteral("res\\keywordlist.html")), BuiltInAppStrings());
     if (!html.Ok) {
         CliError(QStringLiteral("keywords: ") + html.Error);
         return 1;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QString>
 
 #include "search/uCenterViewPages.h"
@@ -13,8 +11,6 @@ struct TPageRequest;
 // names the request, says why in the user's words and offers "Try again", and the page for
 // a result page in which the patterns found nothing. Their words come from the language
 // data (appString reads "[AppRes]"); every outside value is HTML-escaped.
-
-using TAppStringFunc = std::function<QString(const QString& name)>;
 
 // What the request asked for, as plain text: "Results for "rain"", "Hot Songs", the list's
 // heading.

@@ -1,6 +1,7 @@
 #include "search/uCenterViewPages.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +44,47 @@ bool IsShownEntry(const TNameValueList& searchResult, const QString& n)
 TPageBuild Failed(const QString& error)
 {
     return {false, QString(), error};
+}
+
+// A {T_*} variable of a template and the language-data name of its words.
+struct TPageText
+{
+    const char* Variable;
+    const char* Name;
+};
+
+constexpr TPageText KResultTexts[] = {
+    {"T_TITLE", "Page.Result.Title"},          {"T_HINT", "Page.Result.Hint"},
+    {"T_PREVIEW", "Page.Result.Preview"},      {"T_POPULARITY", "Page.Result.Popularity"},
+    {"T_PLAYING", "Page.Result.Playing"},      {"T_ADDED", "Page.Result.Added"},
+    {"T_DOWNLOAD", "Page.Result.Download"},    {"T_EMPTY", "Page.Result.Empty"},
+    {"T_EMPTY_HINT", "Page.Result.EmptyHint"},
+};
+constexpr TPageText KCategoryTexts[] = {
+    {"T_TITLE", "Page.Categories.Title"},
+    {"T_HINT", "Page.Categories.Hint"},
+};
+constexpr TPageText KKeywordTexts[] = {
+    {"T_BACK", "Page.Keywords.Back"},
+    {"T_SEARCH", "Page.Keywords.Search"},
+    {"T_EMPTY", "Page.Keywords.Empty"},
+    {"T_EMPTY_HINT", "Page.Keywords.EmptyHint"},
+};
+constexpr TPageText KLoadingTexts[] = {
+    {"T_TITLE", "Page.Loading.Title"},
+    {"T_LOADING", "Page.Loading"},
+};
+
+// Loads the template and records what every page shares: the program folder, the
+// language and the page's words (escaped: a pack comes from outside).
+template <std::size_t N>
+void StartPage(TBrimTpl& tpl, const QString& templateFile, const TAppStringFunc& appString, const TPageText (&texts)[N])
+{
+    tpl.LoadTpl(templateFile);
+    tpl.SetVar(QStringLiteral("APP_PATH"), HtmlEscape(PageAppPath()));
+    tpl.SetVar(QStringLiteral("LANG"), HtmlEscape(appString(QStringLiteral("Page.Language"))));
+    for (const TPageText& text : texts)
+        tpl.SetVar(QLatin1String(text.Variable), HtmlEscape(appString(QLatin1String(text.Name))));
 }
 
 TPageBuild Rendered(TBrimTpl& tpl)
@@ -118,14 +160,17 @@ bool HasShownEntry(const TNameValueList& searchResult)
     return false;
 }
 
-TPageBuild MakeResultHtml(TNameValueList& searchResult, int currentPage, const QString& templateFile)
+TPageBuild MakeResultHtml(TNameValueList& searchResult, int currentPage, const QString& templateFile,
+                          const TAppStringFunc& appString)
 {
     try {
         TBrimTpl tpl;
-        tpl.LoadTpl(templateFile);
+        StartPage(tpl, templateFile, appString, KResultTexts);
         const QString appPath = HtmlEscape(PageAppPath());
-        tpl.SetVar(QStringLiteral("SC_KEY"), HtmlEscape(searchResult.Values(QStringLiteral("SEARCHKEY"))));
-        tpl.SetVar(QStringLiteral("APP_PATH"), appPath);
+        const QString key = HtmlEscape(searchResult.Values(QStringLiteral("SEARCHKEY")));
+        tpl.SetVar(QStringLiteral("SC_KEY"), key);
+        tpl.SetVar(QStringLiteral("HEADING"), HtmlEscape(appString(QStringLiteral("Page.ResultsFor")))
+                                                  .arg(QStringLiteral("<span class=\"key\">%1</span>").arg(key)));
 
         // Entry numbers are play indices: an entry that is not shown keeps its number, and
         // the walk ends at the first number without an identifier.
@@ -179,14 +224,14 @@ TPageBuild MakeResultHtml(TNameValueList& searchResult, int currentPage, const Q
     }
 }
 
-TPageBuild MakeCategoryHtml(const TNameValueList& categoryList, const QString& templateFile)
+TPageBuild MakeCategoryHtml(const TNameValueList& categoryList, const QString& templateFile,
+                            const TAppStringFunc& appString)
 {
     static const QString more = QStringLiteral("More & Other");
     try {
         TBrimTpl tpl;
-        tpl.LoadTpl(templateFile);
+        StartPage(tpl, templateFile, appString, KCategoryTexts);
         const QString appPath = HtmlEscape(PageAppPath());
-        tpl.SetVar(QStringLiteral("APP_PATH"), appPath);
         const int count = ReadServiceCount(categoryList.Values(QStringLiteral("categories_count")), 0);
         int moreId = 0;
         for (int n = 0; n < count; ++n) {
@@ -217,12 +262,11 @@ TPageBuild MakeCategoryHtml(const TNameValueList& categoryList, const QString& t
 }
 
 TPageBuild MakeKeywordListHtml(const TNameValueList& categoryList, const TKeywordPageInfo& info,
-                               const QString& templateFile)
+                               const QString& templateFile, const TAppStringFunc& appString)
 {
     try {
         TBrimTpl tpl;
-        tpl.LoadTpl(templateFile);
-        tpl.SetVar(QStringLiteral("APP_PATH"), HtmlEscape(PageAppPath()));
+        StartPage(tpl, templateFile, appString, KKeywordTexts);
         const int count = ReadServiceCount(categoryList.Values(QStringLiteral("KEYWORD_COUNT")), 0);
         for (int a = 0; a < count; ++a) {
             const QString keyword = categoryList.Values(QStringLiteral("KEYWORD_") + QString::number(a));
@@ -249,6 +293,17 @@ TPageBuild MakeKeywordListHtml(const TNameValueList& categoryList, const TKeywor
         tpl.SetVar(QStringLiteral("TITLE"),
                    DisplayText(categoryList.Values(QString::number(info.CategoryID) + QStringLiteral("_name")) +
                                info.PageTitle));
+        return Rendered(tpl);
+    } catch (const ETplError& e) {
+        return Failed(e.Message());
+    }
+}
+
+TPageBuild MakeLoadingHtml(const QString& templateFile, const TAppStringFunc& appString)
+{
+    try {
+        TBrimTpl tpl;
+        StartPage(tpl, templateFile, appString, KLoadingTexts);
         return Rendered(tpl);
     } catch (const ETplError& e) {
         return Failed(e.Message());

@@ -2,12 +2,16 @@
 
 #include <QString>
 
+#include "search/uPageTexts.h"
+
 class TNameValueList;
 
 // The pages the centre view shows, rendered from local templates with TBrimTpl. Every
-// text that came from outside (the site's pages, the service information, the keyword)
-// is recorded HTML-escaped, and values that go into "xmd:" links are URL-encoded first,
-// so a hostile title or identifier shows as text and cannot add markup or link parameters.
+// text that came from outside (the site's pages, the service information, the keyword,
+// the language pack's words) is recorded HTML-escaped, and values that go into "xmd:"
+// links are URL-encoded first, so a hostile title or identifier shows as text and cannot
+// add markup or link parameters. One template serves every language: its words are the
+// "Page.*" names of appString, filled in as the {T_*} variables.
 
 struct TPageBuild
 {
@@ -27,7 +31,7 @@ struct TKeywordPageInfo
 
 // The program folder as pages refer to it ("{APP_PATH}res/..."): a file URL ending in "/".
 QString PageAppPath();
-// A template named by a program-relative path such as "res\result_en.html".
+// A template named by a program-relative path such as "res\result.html".
 QString TemplateFilePath(const QString& relative);
 // The template the current language pack names (Tpl.ResultFile and the like), or the
 // built-in English pack's when the pack names none, names a missing file or one outside
@@ -46,9 +50,13 @@ QString HtmlEscape(const QString& text);
 // site's page held no result the patterns could read.
 bool HasShownEntry(const TNameValueList& searchResult);
 // The search result page from the search result list; appends "VCOUNT" to the list.
-TPageBuild MakeResultHtml(TNameValueList& searchResult, int currentPage, const QString& templateFile);
+TPageBuild MakeResultHtml(TNameValueList& searchResult, int currentPage, const QString& templateFile,
+                          const TAppStringFunc& appString);
 // The category overview from the category list ("More & Other" last).
-TPageBuild MakeCategoryHtml(const TNameValueList& categoryList, const QString& templateFile);
+TPageBuild MakeCategoryHtml(const TNameValueList& categoryList, const QString& templateFile,
+                            const TAppStringFunc& appString);
 // One category's keyword list, after its keyword page has been scraped.
 TPageBuild MakeKeywordListHtml(const TNameValueList& categoryList, const TKeywordPageInfo& info,
-                               const QString& templateFile);
+                               const QString& templateFile, const TAppStringFunc& appString);
+// The page shown while one is on its way.
+TPageBuild MakeLoadingHtml(const QString& templateFile, const TAppStringFunc& appString);

@@ -1,5 +1,7 @@
 // The language packs shipped in lang/: complete against the built-in English pack, true to
 // its placeholders, listed by the language menu, and choosing their own page templates.
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -99,20 +101,22 @@ TEST(LanguagePacks, EachHasEveryEntryOfTheBuiltInEnglishPackInItsShape)
     }
 }
 
-TEST(LanguagePacks, TheirTemplatesExistAndSayWhichLanguageTheyAreIn)
+// The shipped packs share one template per page, which takes its language from the pack.
+TEST(LanguagePacks, TheirTemplatesExistAndTakeTheLanguageFromThePack)
 {
     for (const QString& language : KShippedPacks) {
         SCOPED_TRACE(language.toStdString());
         TKvMultiLangLan pack;
         ASSERT_TRUE(pack.LoadFromFile(PackFile(language)));
+        QString code;
+        ASSERT_TRUE(pack.GetProp(QStringLiteral("AppRes"), QString(), QStringLiteral("Page.Language"), code));
+        EXPECT_EQ(code.size(), 2) << code.toStdString();
         for (const char* key : {"Tpl.CategoryFile", "Tpl.KeywordListFile", "Tpl.LoadingFile", "Tpl.ResultFile"}) {
             QString file;
             ASSERT_TRUE(pack.GetProp(QStringLiteral("AppRes"), QString(), QLatin1String(key), file)) << key;
             const QByteArray page = TestSupport::ReadFile(KSourceDir + u'/' + file);
             ASSERT_FALSE(page.isEmpty()) << file.toStdString();
-            // "result_de.html" is German: <html lang="de">.
-            const QString code = QFileInfo(file).completeBaseName().section(u'_', -1);
-            EXPECT_TRUE(page.contains("<html lang=\"" + code.toLatin1() + "\">")) << file.toStdString();
+            EXPECT_TRUE(page.contains("<html lang=\"{LANG}\">")) << file.toStdString();
         }
     }
 }
@@ -136,18 +140,27 @@ TEST_F(TLanguageMenuTest, ThePacksAreListedAndTheirResultTemplateFollowsWhereItE
 {
     for (const QString& language : KShippedPacks)
         CopyShipped(QStringLiteral("lang/") + language + QStringLiteral(".lan"));
-    for (const char* page : {"res/result_en.html", "res/result_fr.html"})
-        CopyShipped(QLatin1String(page));
+    CopyShipped(QStringLiteral("res/result.html"));
+    // A pack may bring a template of its own: the French one here, the German one names a
+    // file this program folder lacks.
+    for (const auto& [language, own] :
+         {std::pair{"Français", "res/result_fr.html"}, {"Deutsch", "res/result_de.html"}}) {
+        const QString relative = QStringLiteral("lang/") + QString::fromUtf8(language) + QStringLiteral(".lan");
+        const QByteArray shipped = TestSupport::ReadFile(KSourceDir + u'/' + relative);
+        WriteProgramFile(relative, QByteArray(shipped).replace("Tpl.ResultFile=res/result.html",
+                                                               QByteArray("Tpl.ResultFile=") + own));
+    }
+    WriteProgramFile(QStringLiteral("res/result_fr.html"), "<html lang=\"fr\"></html>");
     EXPECT_EQ(FEngine->LanguageList(), QStringList{QStringLiteral("English")} + KShippedPacks);
 
     FEngine->SetLanguage(QStringLiteral("Français"));
     EXPECT_EQ(FEngine->GetAppString(QStringLiteral("Status.Ready")), QStringLiteral("Prêt"));
     EXPECT_EQ(ResultTemplate(), GetAppPath() + QStringLiteral("res/result_fr.html"));
-    // No German page in this program folder: the English one.
+    // No German page in this program folder: the shared one.
     FEngine->SetLanguage(QStringLiteral("Deutsch"));
     EXPECT_EQ(FEngine->GetAppString(QStringLiteral("Status.Ready")), QStringLiteral("Bereit"));
-    EXPECT_EQ(ResultTemplate(), GetAppPath() + QStringLiteral("res/result_en.html"));
+    EXPECT_EQ(ResultTemplate(), GetAppPath() + QStringLiteral("res/result.html"));
     FEngine->SetLanguage(QStringLiteral("English"));
-    EXPECT_EQ(ResultTemplate(), GetAppPath() + QStringLiteral("res/result_en.html"));
+    EXPECT_EQ(ResultTemplate(), GetAppPath() + QStringLiteral("res/result.html"));
 }
 } // namespace

@@ -66,8 +66,8 @@ TEST_P(TReleaseTreeTest, EveryFileLiesInItsPlace)
                                                                    "release_trees makes the trees";
     const QStringList files = {
         QStringLiteral("share/varnelo/const.dat"),
-        QStringLiteral("share/varnelo/res/result_en.html"),
-        QStringLiteral("share/varnelo/res/result_de.html"),
+        QStringLiteral("share/varnelo/res/result.html"),
+        QStringLiteral("share/varnelo/res/loading.html"),
         QStringLiteral("share/varnelo/res/page/style.css"),
         QStringLiteral("share/varnelo/res/icons/varnelo.svg"),
         QStringLiteral("share/varnelo/lang/Deutsch.lan"),

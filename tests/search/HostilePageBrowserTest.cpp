@@ -23,6 +23,7 @@
 #include "search/uCenterViewScraping.h"
 #include "search/uPageFailure.h"
 #include "search/uPageRequest.h"
+#include "search/uWelcomePage.h"
 
 // Under AddressSanitizer: the prebuilt browser engine frees some of its own objects with a
 // sized delete of another type, and keeps caches alive until exit. Neither is this
@@ -94,12 +95,14 @@ protected:
     {
         bool loaded = false;
         bool ok = false;
-        QObject::connect(&FPage, &QWebEnginePage::loadFinished, [&](bool success) {
+        // Only for this load: the flags live no longer than this call.
+        const QMetaObject::Connection done = QObject::connect(&FPage, &QWebEnginePage::loadFinished, [&](bool success) {
             loaded = true;
             ok = success;
         });
         FPage.setHtml(html, QUrl::fromLocalFile(TestSupport::ProgramDir() + u'/'));
         EXPECT_TRUE(TestSupport::WaitUntil([&] { return loaded; }));
+        QObject::disconnect(done);
         EXPECT_TRUE(ok);
         // Broken images fail and handlers would fire within this time; nothing may happen.
         TestSupport::ProcessEventsFor(500);
@@ -166,7 +169,8 @@ TEST_F(HostilePage, ResultPageRunsNoScriptAndLinksOnlyToTheProgram)
     QString error;
     ASSERT_TRUE(ScrapeResultPage(DemoResultPage(QStringLiteral("hostile"), 1), patterns, list, error))
         << error.toStdString();
-    const TPageBuild build = MakeResultHtml(list, 1, TemplateFilePath(QStringLiteral("res\\result_en.html")));
+    const TPageBuild build =
+        MakeResultHtml(list, 1, TemplateFilePath(QStringLiteral("res\\result.html")), BuiltInAppStrings());
     ASSERT_TRUE(build.Ok) << build.Error.toStdString();
     const int count = list.Values(QStringLiteral("VCOUNT")).toInt();
     ASSERT_EQ(count, 8);
@@ -224,7 +228,8 @@ TEST_F(HostilePage, CategoryAndKeywordPagesShowHostileNamesAsText)
                          QStringLiteral("1_name=More/Other"), QStringLiteral("KEYWORD_0=") + hostile,
                          QStringLiteral("KEYWORD_1=x\"&ACTION=Download&ID=evil"), QStringLiteral("KEYWORD_COUNT=2")});
     // The overview decodes "%" escapes and "+" in names: keep the names free of them.
-    const TPageBuild overview = MakeCategoryHtml(list, TemplateFilePath(QStringLiteral("res\\categories_en.html")));
+    const TPageBuild overview =
+        MakeCategoryHtml(list, TemplateFilePath(QStringLiteral("res\\categories.html")), BuiltInAppStrings());
     ASSERT_TRUE(overview.Ok) << overview.Error.toStdString();
     QJsonObject page = LoadAndInspect(overview.Html);
     ExpectOnlyOwnContent(page, "category overview");
@@ -233,8 +238,9 @@ TEST_F(HostilePage, CategoryAndKeywordPagesShowHostileNamesAsText)
                     .contains(QStringLiteral(
                         "<img src=x onerror=\"window.__pwned = 1\"><script>window.__pwned = 2< & script>")));
 
-    const TPageBuild keywords = MakeKeywordListHtml(list, TKeywordPageInfo{0, 1, 3, QStringLiteral("<b onclick=x>")},
-                                                    TemplateFilePath(QStringLiteral("res\\keywordlist_en.html")));
+    const TPageBuild keywords =
+        MakeKeywordListHtml(list, TKeywordPageInfo{0, 1, 3, QStringLiteral("<b onclick=x>")},
+                            TemplateFilePath(QStringLiteral("res\\keywordlist.html")), BuiltInAppStrings());
     ASSERT_TRUE(keywords.Ok) << keywords.Error.toStdString();
     page = LoadAndInspect(keywords.Html);
     ExpectOnlyOwnContent(page, "keyword list");
@@ -291,4 +297,53 @@ TEST_F(HostilePage, NoticePagesShowHostileTextAsText)
     page = LoadAndInspect(empty.Html);
     ExpectOnlyOwnContent(page, "no-match page", false);
     EXPECT_TRUE(page.value(QStringLiteral("titles")).toArray().contains(QStringLiteral("Results for ") + hostile));
+}
+
+// Every button, link and field of the program's pages has a name a screen reader can say:
+// its aria-label, its text, or its label.
+TEST_F(HostilePage, EveryControlOfThePagesHasAName)
+{
+    const char* unnamed = R"JS(
+(function () {
+  return JSON.stringify(Array.from(document.querySelectorAll('a[href], button, input:not([type=hidden]), [role=button]'))
+    .filter(function (e) {
+      if (!e.getClientRects().length) return false; // not shown: neither reachable nor read
+      var label = e.id ? document.querySelector('label[for="' + e.id + '"]') : null;
+      return !((e.getAttribute('aria-label') || '').trim() || e.textContent.trim() || (label && label.textContent.trim()));
+    })
+    .map(function (e) { return e.outerHTML.slice(0, 120); }));
+})()
+)JS";
+    const TAppStringFunc english = BuiltInAppStrings();
+    TNameValueList result({QStringLiteral("SearchKey=rain"), QStringLiteral("ID0=a1"), QStringLiteral("TITLE0=Song"),
+                           QStringLiteral("DURATION0=3:45"), QStringLiteral("PAGE0=1"), QStringLiteral("PAGE1=2")});
+    TNameValueList categories({QStringLiteral("categories_count=1"), QStringLiteral("0_name=Pop"),
+                               QStringLiteral("KEYWORD_COUNT=1"), QStringLiteral("KEYWORD_0=Artist - Song")});
+    TPageRequest request;
+    request.Keyword = QStringLiteral("rain");
+    const struct
+    {
+        const char* Name;
+        TPageBuild Page;
+    } pages[] = {
+        {"result", MakeResultHtml(result, 1, TemplateFilePath(QStringLiteral("res/result.html")), english)},
+        {"categories", MakeCategoryHtml(categories, TemplateFilePath(QStringLiteral("res/categories.html")), english)},
+        {"keywords", MakeKeywordListHtml(categories, TKeywordPageInfo{0, 1, 2, QString()},
+                                         TemplateFilePath(QStringLiteral("res/keywordlist.html")), english)},
+        {"failure", MakeFailureHtml(request, {EPageFailure::Other, 0, QStringLiteral("x")}, english,
+                                    TemplateFilePath(QStringLiteral("res/notice.html")))},
+        {"welcome", MakeWelcomeHtml(TWelcomePage{}, english, TemplateFilePath(QStringLiteral("res/welcome.html")))},
+        {"player",
+         {true, QString::fromUtf8(TestSupport::ReadFile(TemplateFilePath(QStringLiteral("res/player.html")))),
+          QString()}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.Name);
+        ASSERT_TRUE(page.Page.Ok) << page.Page.Error.toStdString();
+        ASSERT_FALSE(page.Page.Html.isEmpty());
+        LoadAndInspect(page.Page.Html);
+        const QString found = RunScript(QString::fromUtf8(unnamed)).toString();
+        EXPECT_EQ(found, QStringLiteral("[]"));
+        EXPECT_GT(RunScript(QStringLiteral("document.querySelectorAll('a[href], button').length")).toInt(), 0);
+    }
 }

@@ -1,8 +1,6 @@
 // The pages the centre view shows instead of one it could not get: each cause of a real
 // failed request told in the user's words of the English pack and of a translated one, the
 // "Try again" link that repeats the request, and the page for a result page without entries.
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
@@ -11,10 +9,9 @@
 
 #include "DemoSearch.h"
 #include "DemoSite.h"
+#include "PackStrings.h"
 #include "TestSupport.h"
 #include "common/NameValueList.h"
-#include "framework/KvEnglishPack.h"
-#include "framework/KvMultiLangLan.h"
 #include "net/SingleDownloader.h"
 #include "net/TransferLimits.h"
 #include "search/uCenterViewLinks.h"
@@ -25,24 +22,6 @@
 
 namespace
 {
-// The "[AppRes]" words of a shipped pack over the built-in English pack, as the program
-// reads them; the English pack alone for an empty language.
-TAppStringFunc PackStrings(const QString& language)
-{
-    auto packs = std::make_shared<std::pair<TKvMultiLangLan, TKvMultiLangLan>>();
-    packs->second.LoadFromBytes(BuiltInEnglishPack());
-    if (!language.isEmpty()) {
-        const QString file = TestSupport::ProgramDir() + QStringLiteral("/lang/") + language + QStringLiteral(".lan");
-        EXPECT_TRUE(packs->first.LoadFromFile(file)) << file.toStdString();
-    }
-    return [packs](const QString& name) {
-        QString value;
-        if (!packs->first.GetProp(QStringLiteral("AppRes"), QString(), name, value))
-            packs->second.GetProp(QStringLiteral("AppRes"), QString(), name, value);
-        return value;
-    };
-}
-
 QString NoticeTemplate()
 {
     return TemplateFilePath(QStringLiteral("res/notice.html"));

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "PackStrings.h"
 #include "TestSupport.h"
 #include "common/NameValueList.h"
 #include "search/uCenterViewPages.h"
@@ -21,6 +22,12 @@ QStringList Rows(const QString& html, const QString& prefix)
 TNameValueList ListOf(const QStringList& lines)
 {
     return TNameValueList(lines);
+}
+
+const TAppStringFunc& English()
+{
+    static const TAppStringFunc words = PackStrings(QString());
+    return words;
 }
 
 QString Fixture(const char* name)
@@ -55,7 +62,7 @@ TEST(ResultPage, ShownAndSkippedEntries)
     };
     for (const auto& c : cases) {
         TNameValueList list = ListOf(c.lines);
-        const TPageBuild page = MakeResultHtml(list, 1, Fixture("result_vars.html"));
+        const TPageBuild page = MakeResultHtml(list, 1, Fixture("result_vars.html"), English());
         ASSERT_TRUE(page.Ok) << c.name << ": " << page.Error.toStdString();
         QStringList entries;
         for (const QString& row : Rows(page.Html, QStringLiteral("E ")))
@@ -81,7 +88,7 @@ TEST(ResultPage, EntryValues)
         "TITLE2=Rock &amp; Roll &lt;Live&gt; &#233;t&#xE9; &bogus; &#0; & more",
         "DURATION2=&nbsp;2:00",
     });
-    const TPageBuild page = MakeResultHtml(list, 1, Fixture("result_vars.html"));
+    const TPageBuild page = MakeResultHtml(list, 1, Fixture("result_vars.html"), English());
     ASSERT_TRUE(page.Ok) << page.Error.toStdString();
     EXPECT_EQ(Rows(page.Html, QStringLiteral("KEY=")).value(0).section(u'|', 0, 0), u"piano &amp; &quot;strings&quot;");
     const QStringList rows = Rows(page.Html, QStringLiteral("E "));
@@ -128,7 +135,7 @@ TEST(ResultPage, PagerMarksTheCurrentPage)
     };
     for (const auto& c : cases) {
         TNameValueList list = ListOf(c.pages);
-        const TPageBuild page = MakeResultHtml(list, c.current, Fixture("result_vars.html"));
+        const TPageBuild page = MakeResultHtml(list, c.current, Fixture("result_vars.html"), English());
         ASSERT_TRUE(page.Ok) << c.name;
         EXPECT_EQ(Rows(page.Html, QStringLiteral("P ")), c.expected) << c.name;
     }
@@ -155,13 +162,13 @@ TEST(CategoryPage, MoreAndOtherComesLast)
         {"count not a number", {"categories_count=many", "0_name=Pop"}, {"0|More &amp; Other"}},
     };
     for (const auto& c : cases) {
-        const TPageBuild page = MakeCategoryHtml(ListOf(c.lines), Fixture("categories_vars.html"));
+        const TPageBuild page = MakeCategoryHtml(ListOf(c.lines), Fixture("categories_vars.html"), English());
         ASSERT_TRUE(page.Ok) << c.name << ": " << page.Error.toStdString();
         EXPECT_EQ(Rows(page.Html, QStringLiteral("C ")), c.expected) << c.name;
     }
 
     const TPageBuild broken =
-        MakeCategoryHtml(ListOf({"categories_count=1", "0_name=50%"}), Fixture("categories_vars.html"));
+        MakeCategoryHtml(ListOf({"categories_count=1", "0_name=50%"}), Fixture("categories_vars.html"), English());
     EXPECT_FALSE(broken.Ok);
     EXPECT_FALSE(broken.Error.isEmpty());
 }
@@ -176,7 +183,7 @@ TEST(KeywordPage, KeywordsPagerAndTitle)
     info.CategoryPage = 2;
     info.Pages = 3;
     info.PageTitle = QStringLiteral(" Top 100");
-    const TPageBuild page = MakeKeywordListHtml(list, info, Fixture("keywordlist_vars.html"));
+    const TPageBuild page = MakeKeywordListHtml(list, info, Fixture("keywordlist_vars.html"), English());
     ASSERT_TRUE(page.Ok) << page.Error.toStdString();
     EXPECT_EQ(Rows(page.Html, QStringLiteral("T ")), QStringList{QStringLiteral("Rock/Metal Top 100")});
     EXPECT_EQ(Rows(page.Html, QStringLiteral("K ")),
@@ -190,7 +197,7 @@ TEST(KeywordPage, KeywordsPagerAndTitle)
 
     for (int pages : {1, 0, -4}) {
         info.Pages = pages;
-        const TPageBuild single = MakeKeywordListHtml(list, info, Fixture("keywordlist_vars.html"));
+        const TPageBuild single = MakeKeywordListHtml(list, info, Fixture("keywordlist_vars.html"), English());
         ASSERT_TRUE(single.Ok);
         EXPECT_TRUE(Rows(single.Html, QStringLiteral("P ")).isEmpty()) << "c_pages " << pages;
     }
@@ -200,44 +207,85 @@ TEST(Pages, MissingTemplateStopsTheBuild)
 {
     TNameValueList list;
     const QString missing = TestSupport::ResetDataFolders() + QStringLiteral("/none.html");
-    EXPECT_FALSE(MakeResultHtml(list, 1, missing).Ok);
-    EXPECT_FALSE(MakeCategoryHtml(list, missing).Ok);
-    const TPageBuild keyword = MakeKeywordListHtml(list, TKeywordPageInfo(), missing);
+    EXPECT_FALSE(MakeResultHtml(list, 1, missing, English()).Ok);
+    EXPECT_FALSE(MakeCategoryHtml(list, missing, English()).Ok);
+    const TPageBuild keyword = MakeKeywordListHtml(list, TKeywordPageInfo(), missing, English());
     EXPECT_FALSE(keyword.Ok);
     EXPECT_TRUE(keyword.Error.contains(QStringLiteral("none.html"))) << keyword.Error.toStdString();
 }
 
-// Every language's templates, not only the English ones.
-TEST(Pages, InstalledTemplatesCarryTheProgramsLinks)
+// One template per page serves every shipped language, each in its own words.
+TEST(Pages, InstalledTemplatesCarryTheProgramsLinksAndEachPacksWords)
 {
-    for (const QString code : {"en", "de", "fr", "es"}) {
-        SCOPED_TRACE(code.toStdString());
-        const auto page = [&](const char* name) {
-            return TemplateFilePath(QStringLiteral("res\\%1_%2.html").arg(QLatin1String(name), code));
+    for (const QString language : {"", "Deutsch", "Français", "Español"}) {
+        SCOPED_TRACE(language.toStdString());
+        const TAppStringFunc words = PackStrings(language);
+        const auto page = [](const char* name) {
+            return TemplateFilePath(QStringLiteral("res\\%1.html").arg(QLatin1String(name)));
+        };
+        const auto expectWords = [&](const TPageBuild& build, std::initializer_list<const char*> names) {
+            EXPECT_TRUE(build.Html.contains(QStringLiteral("<html lang=\"%1\">").arg(words("Page.Language"))));
+            for (const char* name : names) {
+                const QString text = words(QLatin1String(name));
+                ASSERT_FALSE(text.isEmpty()) << name;
+                EXPECT_TRUE(build.Html.contains(HtmlEscape(text))) << name;
+            }
+            EXPECT_FALSE(build.Html.contains(QRegularExpression(QStringLiteral("\\{T_\\w+\\}"))));
         };
         TNameValueList result = ListOf(
             {"SearchKey=piano", "ID0=a1", "TITLE0=Song A", "DURATION0=3:45", "POPULARITY0=40", "PAGE0=1", "PAGE1=2"});
-        const TPageBuild resultPage = MakeResultHtml(result, 1, page("result"));
+        const TPageBuild resultPage = MakeResultHtml(result, 1, page("result"), words);
         ASSERT_TRUE(resultPage.Ok) << resultPage.Error.toStdString();
         for (const char* expected :
              {"xmd:ACTION=Play&amp;ID=a1&amp;PID=0&amp;TITLE=Song+A&amp;LONG=225",
               "xmd:ACTION=Download&amp;ID=a1&amp;PID=0&amp;TITLE=Song+A&amp;LONG=225", "xmd:ACTION=FlipPage&amp;PAGE=2",
               "id=\"entry0\"", "downloadtab_white", ">piano<", "data-pop=\"40\" data-pop-label=\""})
             EXPECT_TRUE(resultPage.Html.contains(QString::fromUtf8(expected))) << expected;
+        EXPECT_TRUE(resultPage.Html.contains(
+            HtmlEscape(words("Page.ResultsFor")).arg(QStringLiteral("<span class=\"key\">piano</span>"))));
+        EXPECT_TRUE(resultPage.Html.contains(
+            QStringLiteral("aria-label=\"%1: Song A\"").arg(HtmlEscape(words("Page.Result.Preview")))));
+        expectWords(resultPage, {"Page.Result.Title", "Page.Result.Hint", "Page.Result.Preview",
+                                 "Page.Result.Popularity", "Page.Result.Playing", "Page.Result.Added",
+                                 "Page.Result.Download", "Page.Result.Empty", "Page.Result.EmptyHint"});
 
         TNameValueList categories = ListOf({"categories_count=2", "0_name=Pop", "1_name=More/Other", "1_url=x"});
-        const TPageBuild categoryPage = MakeCategoryHtml(categories, page("categories"));
+        const TPageBuild categoryPage = MakeCategoryHtml(categories, page("categories"), words);
         ASSERT_TRUE(categoryPage.Ok) << categoryPage.Error.toStdString();
         EXPECT_TRUE(categoryPage.Html.contains(QStringLiteral("xmd:ACTION=Categories&amp;CATEGORYID=1\"")));
+        expectWords(categoryPage, {"Page.Categories.Title", "Page.Categories.Hint"});
 
         categories.Add(QStringLiteral("KEYWORD_0=Artist - Song"));
         categories.Add(QStringLiteral("KEYWORD_COUNT=1"));
-        const TPageBuild keywordPage =
-            MakeKeywordListHtml(categories, TKeywordPageInfo{0, 1, 2, QStringLiteral(" chart")}, page("keywordlist"));
+        const TPageBuild keywordPage = MakeKeywordListHtml(
+            categories, TKeywordPageInfo{0, 1, 2, QStringLiteral(" chart")}, page("keywordlist"), words);
         ASSERT_TRUE(keywordPage.Ok) << keywordPage.Error.toStdString();
         for (const char* expected : {"xmd:ACTION=Search&amp;KEYWORD=Artist+-+Song", "Pop chart",
                                      "xmd:ACTION=Categories&CATEGORYID=0&CATEGORYPAGE=2", "xmd:ACTION=Category"})
             EXPECT_TRUE(keywordPage.Html.contains(QString::fromUtf8(expected))) << expected;
+        expectWords(keywordPage,
+                    {"Page.Keywords.Back", "Page.Keywords.Search", "Page.Keywords.Empty", "Page.Keywords.EmptyHint"});
+
+        const TPageBuild loadingPage = MakeLoadingHtml(page("loading"), words);
+        ASSERT_TRUE(loadingPage.Ok) << loadingPage.Error.toStdString();
+        expectWords(loadingPage, {"Page.Loading.Title", "Page.Loading"});
+    }
+}
+
+// A pack comes from outside: its words go into the page as text.
+TEST(Pages, APacksWordsShowAsText)
+{
+    const TAppStringFunc hostile = [](const QString&) {
+        return QStringLiteral("<img src=x onerror=alert(1)> \"q\" %1");
+    };
+    TNameValueList result = ListOf({"SearchKey=<b>", "ID0=a1", "TITLE0=Song", "DURATION0=3:45"});
+    for (const TPageBuild& build :
+         {MakeResultHtml(result, 1, TemplateFilePath(QStringLiteral("res/result.html")), hostile),
+          MakeLoadingHtml(TemplateFilePath(QStringLiteral("res/loading.html")), hostile)}) {
+        ASSERT_TRUE(build.Ok) << build.Error.toStdString();
+        EXPECT_FALSE(build.Html.contains(QStringLiteral("<img src=x"))) << build.Html.toStdString();
+        EXPECT_FALSE(build.Html.contains(QStringLiteral("<b>")));
+        EXPECT_TRUE(build.Html.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt; &quot;q&quot;")));
     }
 }
 
@@ -245,17 +293,17 @@ TEST(Pages, InstalledTemplatesCarryTheProgramsLinks)
 // folder; otherwise the built-in English pack's.
 TEST(Pages, ALanguagesTemplateIsTakenOnlyFromTheDataFolder)
 {
-    const QString english = QStringLiteral("res/result_en.html");
+    const QString english = QStringLiteral("res/result.html");
     const struct
     {
         const char* PackValue;
         const char* Chosen;
     } rows[] = {
-        {"res/result_de.html", "res/result_de.html"},        {"res\\result_fr.html", "res/result_fr.html"},
-        {"res/./result_es.html", "res/result_es.html"},      {"", "res/result_en.html"},
-        {"res/result_xx.html", "res/result_en.html"},        {"res", "res/result_en.html"},
-        {"../bin/res/result_de.html", "res/result_en.html"}, {"/etc/passwd", "res/result_en.html"},
-        {"res/../../etc/passwd", "res/result_en.html"},
+        {"res/notice.html", "res/notice.html"},        {"res\\welcome.html", "res/welcome.html"},
+        {"res/./loading.html", "res/loading.html"},    {"", "res/result.html"},
+        {"res/result_xx.html", "res/result.html"},     {"res", "res/result.html"},
+        {"../bin/res/notice.html", "res/result.html"}, {"/etc/passwd", "res/result.html"},
+        {"res/../../etc/passwd", "res/result.html"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(LocalizedTemplatePath(QString::fromUtf8(row.PackValue), english),

@@ -9,6 +9,7 @@
 #include "ui/framework/KvMessageDialog.h"
 #include "ui/framework/KvSkinDesktop.h"
 #include "ui/framework/KvWidgetPropAdapters.h"
+#include "ui/framework/PageColorScheme.h"
 
 TKvMenuChoices::TKvMenuChoices(QMenu* menu) : FMenu(menu) {}
 
@@ -51,6 +52,8 @@ void AttachEngineDesktop(TKvEngine& engine, QWidget* window)
     engine.MessageDialog = [owner](const TKvMessageRequest& request) { return ShowKvMessageDialog(owner, request); };
     engine.OnOpenURL = [owner](const QString& url) { return OpenURLInBrowser(owner, url); };
     engine.OnApplySkin = ApplySkinFile;
+    // The pages take the skin's colour set (or the desktop's, for "Default").
+    engine.OnSkinChanged = [&engine] { TPageColorScheme::Application().SetSkin(engine.Skin()); };
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QObject::connect(app, &QGuiApplication::commitDataRequest, &engine, [&engine] { engine.QueryEndSession(); });
 }

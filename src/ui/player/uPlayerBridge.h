@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 // The object the player page reaches through the web channel as "player". The program's
 // messages go to the page as signal arguments, never as script source; the page's commands
@@ -11,9 +12,14 @@
 class TPlayerBridge final : public QObject
 {
     Q_OBJECT
+    // The page's words (its buttons' names, its states) in the chosen language, by the
+    // names player.js uses; set before the page connects.
+    Q_PROPERTY(QVariantMap words MEMBER Words CONSTANT)
 
 public:
     using QObject::QObject;
+
+    QVariantMap Words;
 
     std::function<void(const QString& command, const QString& args)> OnCommand;
     std::function<void()> OnReady;

@@ -10,6 +10,7 @@
 #include "framework/KvSettings.h"
 #include "search/uMDDef.h"
 #include "search/uPlayerCommands.h"
+#include "ui/framework/PageColorScheme.h"
 #include "ui/player/PlayerScheme.h"
 #include "ui/player/uPlayerBridge.h"
 #include "ui/player/uPlayerPage.h"
@@ -19,6 +20,25 @@ namespace
 {
 constexpr int KCommandDelayMs = 100;
 const QString KCallbackVar = QStringLiteral("callbackvar");
+
+// The player page's words by the names player.js uses, from the language data.
+QVariantMap PlayerPageWords()
+{
+    static const char* const names[][2] = {
+        {"previous", "Player.Previous"},   {"play", "Player.Play"},           {"next", "Player.Next"},
+        {"repeatOff", "Player.RepeatOff"}, {"repeatOne", "Player.RepeatOne"}, {"repeatAll", "Player.RepeatAll"},
+        {"download", "Player.Download"},   {"list", "Player.List"},           {"position", "Player.Position"},
+        {"noSong", "Player.NoSong"},       {"loading", "Player.Loading"},     {"connecting", "Player.Connecting"},
+    };
+    QVariantMap words;
+    TKvEngine* engine = TKvEngine::AppEngine();
+    for (const auto& [word, name] : names) {
+        const QString text = engine ? engine->GetAppString(QLatin1String(name)) : QString();
+        if (!text.isEmpty())
+            words.insert(QLatin1String(word), text);
+    }
+    return words;
+}
 } // namespace
 
 TfrmPlayerFrame::TfrmPlayerFrame(TCurrentInfo& currentInfo, QWidget* parent)
@@ -53,9 +73,11 @@ void TfrmPlayerFrame::LoadPlayer()
     FPlayer = new QWebEngineView(this);
     FPlayer->setObjectName(QStringLiteral("FlashPlayer"));
     FPage = new TPlayerPage(FProfile, FPlayer);
+    TPageColorScheme::Application().AddPage(FPage);
     FPage->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     FPage->setBackgroundColor(Qt::transparent);
     FBridge = new TPlayerBridge(this);
+    FBridge->Words = PlayerPageWords();
     FBridge->OnCommand = [this](const QString& aCommand, const QString& aArgs) { FlashCommand(aCommand, aArgs); };
     FBridge->OnReady = [this] { PageReady(); };
     auto* channel = new QWebChannel(FPage);
@@ -127,6 +149,11 @@ void TfrmPlayerFrame::Play(int aIndex)
 void TfrmPlayerFrame::Stop()
 {
     SetFlashVar(KCallbackVar, QStringLiteral("Stop"));
+}
+
+void TfrmPlayerFrame::PlayPause()
+{
+    SetFlashVar(KCallbackVar, QStringLiteral("PlayPause,"));
 }
 
 void TfrmPlayerFrame::SetRepeatMode(int aMode)

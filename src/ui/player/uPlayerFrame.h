@@ -52,6 +52,8 @@ public:
     void PlayFlv(const QString& aURL);
     void Play(int aIndex);
     void Stop();
+    // Pauses the song playing, or plays it on; the page's own play button does the same.
+    void PlayPause();
     void SetRepeatMode(int aMode);
     // The one place that hands a message to the page; only "callbackvar" exists.
     void SetFlashVar(const QString& aVar, const QString& aValue);

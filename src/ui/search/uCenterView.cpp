@@ -164,9 +164,12 @@ void TfrmCenterView::SetActivePage(QWidget* page)
         FUi->pcCenter->setCurrentWidget(page);
 }
 
-QString TfrmCenterView::LoadingAnimationURL() const
+void TfrmCenterView::ShowLoadingIn(QWebEngineView* browser)
 {
-    return QUrl::fromLocalFile(TemplateFile("Tpl.LoadingFile")).toString();
+    const TPageBuild build = MakeLoadingHtml(TemplateFile("Tpl.LoadingFile"), AppString);
+    if (!build.Ok)
+        DebugLog::LogTag(QStringLiteral("CenterView"), build.Error);
+    LoadHtml(browser, build.Ok ? build.Html : HtmlEscape(AppString("Page.Loading")));
 }
 
 void TfrmCenterView::LoadHtml(QWebEngineView* browser, const QString& html)
@@ -223,7 +226,7 @@ void TfrmCenterView::RunSearch(const QString& request)
 
 void TfrmCenterView::ShowLoading()
 {
-    FMain->load(QUrl(LoadingAnimationURL()));
+    ShowLoadingIn(FMain);
 }
 
 void TfrmCenterView::ShowResult()
@@ -254,7 +257,7 @@ void TfrmCenterView::ShowHotSongs()
 void TfrmCenterView::ShowCategory()
 {
     LoadCategoryList(FCategoryResult);
-    const TPageBuild build = MakeCategoryHtml(FCategoryResult, TemplateFile("Tpl.CategoryFile"));
+    const TPageBuild build = MakeCategoryHtml(FCategoryResult, TemplateFile("Tpl.CategoryFile"), AppString);
     if (build.Ok)
         LoadHtml(FCategory, build.Html);
     else
@@ -343,7 +346,7 @@ void TfrmCenterView::ShowKeywordList(const TPageLink& link)
     const QString url = CategoryPageURL(FCategoryResult, link.CategoryIDText, link.CategoryPage);
     if (url.isEmpty())
         return;
-    FCategory->load(QUrl(LoadingAnimationURL()));
+    ShowLoadingIn(FCategory);
     FCategoryID = link.CategoryID;
     FCategoryPage = link.CategoryPage;
     FCategoryRequest.Kind = EPageRequestKind::KeywordList;
@@ -470,7 +473,8 @@ void TfrmCenterView::sdYoutubeDoneString(const QString& page)
         ShowPageStatus(FMain, status);
         return;
     }
-    const TPageBuild build = MakeResultHtml(FSearchResult, FCurrentInfo.Page, TemplateFile("Tpl.ResultFile"));
+    const TPageBuild build =
+        MakeResultHtml(FSearchResult, FCurrentInfo.Page, TemplateFile("Tpl.ResultFile"), AppString);
     if (!build.Ok) {
         ShowFailure(FMain, FMainRequest, {EPageFailure::PageBuild, 0, build.Error});
         return;
@@ -484,8 +488,9 @@ void TfrmCenterView::sdYouTubeCategoryDoneString(const QString& page)
     QString error;
     if (!ScrapeKeywordPage(page, TKeywordPatterns::FromSettings(), FCategoryResult, error))
         DebugLog::LogTag(QStringLiteral("CenterView"), error);
-    const TPageBuild build = MakeKeywordListHtml(
-        FCategoryResult, KeywordPageInfoFromSettings(FCategoryID, FCategoryPage), TemplateFile("Tpl.KeywordListFile"));
+    const TPageBuild build =
+        MakeKeywordListHtml(FCategoryResult, KeywordPageInfoFromSettings(FCategoryID, FCategoryPage),
+                            TemplateFile("Tpl.KeywordListFile"), AppString);
     if (!build.Ok) {
         ShowFailure(FCategory, FCategoryRequest, {EPageFailure::PageBuild, 0, build.Error});
         return;

@@ -76,7 +76,8 @@ private:
     void SetActivePage(QWidget* page);
     void RunSearch(const QString& request);
     void LoadHtml(QWebEngineView* browser, const QString& html);
-    QString LoadingAnimationURL() const;
+    // The loading page in the chosen language.
+    void ShowLoadingIn(QWebEngineView* browser);
     void PageLinkFollowed(const QString& url);
     void ShowKeywordList(const TPageLink& link);
     void ShowWelcome();

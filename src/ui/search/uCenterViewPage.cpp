@@ -10,7 +10,29 @@
 
 #include "common/DebugLog.h"
 #include "search/uCenterViewLinks.h"
+#include "ui/framework/PageColorScheme.h"
 #include "ui/search/XmdScheme.h"
+
+namespace
+{
+// Keys that follow a link or send a form (Enter, Space on a button) and those the result
+// page turns into a click on an entry's download link (Ctrl+D, the context-menu key).
+// Moving keys (Tab, arrows) and typing allow no navigation.
+bool IsActivatingKey(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Menu:
+        return true;
+    case Qt::Key_D:
+        return event.modifiers().testFlag(Qt::ControlModifier);
+    default:
+        return false;
+    }
+}
+} // namespace
 
 TCenterViewPage::TCenterViewPage(QObject* parent) : QWebEnginePage(parent)
 {
@@ -20,6 +42,7 @@ TCenterViewPage::TCenterViewPage(QObject* parent) : QWebEnginePage(parent)
     // The view's input goes to a child widget the engine makes and replaces at will, so the
     // gestures are watched for application-wide.
     qApp->installEventFilter(this);
+    TPageColorScheme::Application().AddPage(this);
 }
 
 bool TCenterViewPage::eventFilter(QObject* watched, QEvent* event)
@@ -40,7 +63,7 @@ bool TCenterViewPage::eventFilter(QObject* watched, QEvent* event)
         const bool edits = code == Qt::Key_Backspace && FFieldShown;
         if ((code == Qt::Key_Backspace || code == Qt::Key_F5 || code == Qt::Key_Shift) && !edits)
             return true;
-        if (type == QEvent::KeyRelease)
+        if (type == QEvent::KeyRelease || !IsActivatingKey(*static_cast<QKeyEvent*>(event)))
             return false;
     }
     FUserGesture = true;

@@ -9,8 +9,9 @@
 // navigation check, so a dialog they open does not run inside the browser's callback.
 //
 // The browser engine reports a script's "location.href = ..." as a link click too, so a
-// navigation counts as the user's only when a mouse click or a key press on this page's
-// view came before it; each such gesture allows one navigation.
+// navigation counts as the user's only when a mouse click or a key that activates (Enter,
+// Space, Ctrl+D, the context-menu key) on this page's view came before it; each such
+// gesture allows one navigation.
 class TCenterViewPage final : public QWebEnginePage
 {
     Q_OBJECT
