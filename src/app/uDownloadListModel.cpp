@@ -84,6 +84,8 @@ QVariant TDownloadListModel::data(const QModelIndex& index, int role) const
                    : -1;
     if (role == Qt::ToolTipRole)
         return ToolTip(*item);
+    if (role == Qt::AccessibleTextRole && index.column() == KTitle)
+        return AccessibleText(*item);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -110,9 +112,8 @@ QString TDownloadListModel::StatusText(const TDownloadItem& item) const
 {
     switch (FNotes.value(&item).Kind) {
     case ENote::Converting:
-        return Text("Status.Converting", "Converting");
     case ENote::ConversionFailed:
-        return Text("Status.ConversionFailed", "Conversion failed");
+        return StateWord(item);
     case ENote::ConvertingAlongside:
         if (item.DownloadState() == KDownloading)
             return TransferStatusText(item) + QStringLiteral(", ") +
@@ -123,13 +124,29 @@ QString TDownloadListModel::StatusText(const TDownloadItem& item) const
     }
     if (item.RetryWait().IsWaiting())
         return RetryWaitText(item.RetryWait(), Text("Status.Retrying", "Retrying in %1 s (try %2 of %3): %4"));
+    if (item.DownloadState() == KDownloading)
+        return TransferStatusText(item);
+    return StateWord(item);
+}
+
+QString TDownloadListModel::StateWord(const TDownloadItem& item) const
+{
+    switch (FNotes.value(&item).Kind) {
+    case ENote::Converting:
+        return Text("Status.Converting", "Converting");
+    case ENote::ConversionFailed:
+        return Text("Status.ConversionFailed", "Conversion failed");
+    case ENote::ConvertingAlongside:
+    case ENote::None:
+        break;
+    }
     switch (item.DownloadState()) {
     case KReady:
         return Text("Status.Ready", "Ready");
     case KBeforeConnecting:
         return Text("Status.Connecting", "Connecting");
     case KDownloading:
-        return TransferStatusText(item);
+        return Text("Status.Downloading", "Downloading");
     case KFinished:
         return Text("Status.Finished", "Finished");
     case KFailed:
@@ -137,6 +154,19 @@ QString TDownloadListModel::StatusText(const TDownloadItem& item) const
     default:
         return QString();
     }
+}
+
+QString TDownloadListModel::AccessibleText(const TDownloadItem& item) const
+{
+    const QString state = StateWord(item);
+    QStringList parts{item.Comment.Values(QStringLiteral("Title")), state};
+    const QString status = StatusText(item);
+    // The progress, speed or a retry's countdown; a failure is never read without its reason.
+    const bool failed = item.DownloadState() == KFailed || FNotes.value(&item).Kind == ENote::ConversionFailed;
+    const QString detail = status != state ? status : failed ? ToolTip(item) : QString();
+    if (!detail.isEmpty())
+        parts.append(detail);
+    return parts.join(QStringLiteral(", "));
 }
 
 QString TDownloadListModel::TransferStatusText(const TDownloadItem& item) const

@@ -13,6 +13,7 @@ class TDownloadList;
 
 // The download list as the list view shows it: per task its title, save location, length
 // and status, and a picture by its state (0 running, 1 waiting or failed, 2 finished).
+// Its title cell reads the whole row to a screen reader (Qt::AccessibleTextRole).
 // Tasks are removed, moved and cleared through the model, so views keep their selection
 // and never read a row that is gone; appended tasks are announced after the fact (they
 // move no row). Changes of state and progress come many times a second; they reach the
@@ -94,6 +95,10 @@ private:
     // The language's text of name, English when it has none.
     QString Text(const char* name, const char* english) const;
     QString StatusText(const TDownloadItem& item) const;
+    // The one word for where the task stands ("Downloading", "Conversion failed").
+    QString StateWord(const TDownloadItem& item) const;
+    // A row as a screen reader reads it: "title, state, progress", a failure with its reason.
+    QString AccessibleText(const TDownloadItem& item) const;
     // A transfer's percentage (or bytes), speed and time left.
     QString TransferStatusText(const TDownloadItem& item) const;
     // A note that takes the place of the progress bar.

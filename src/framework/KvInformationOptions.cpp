@@ -32,6 +32,16 @@ QString ProgramHelpText(const QString& programName)
                           "\n"
                           "Settings, the download list and the debug log live in ~/.local/share/varnelo/\n"
                           "($XDG_DATA_HOME/varnelo), or in /var/lib/varnelo/ when that folder could be\n"
-                          "written at the first start; varnelo-cli, the terminal companion, uses the same.\n")
+                          "written at the first start; varnelo-cli, the terminal companion, uses the same.\n"
+                          "\n"
+                          "Keys:\n"
+                          "  Ctrl+F, /      put the focus into the search box (/ not inside a page)\n"
+                          "  Space          play or pause the preview (not while typing in a field)\n"
+                          "  Ctrl+L         show or hide the download list\n"
+                          "  Ctrl+V         open the download dialog for a copied video link (not while\n"
+                          "                 typing in a field)\n"
+                          "  Delete         remove the selected task from the download list (asking first\n"
+                          "                 while it downloads)\n"
+                          "  F1             open the first steps (the README), or this manual page\n")
         .arg(programName);
 }

@@ -120,6 +120,46 @@ TEST_F(DownloadListModel, NotesTellWhatTheStateDoesNot)
     EXPECT_EQ(Cell(0, TDownloadListModel::KStatus), QStringLiteral("Ready")) << (next == item);
 }
 
+// A screen reader reads a row from its title cell: title, state, then the progress or,
+// for a failure, the reason; the other cells read as they show.
+TEST_F(DownloadListModel, TheTitleCellReadsTheWholeRowToAScreenReader)
+{
+    using ENote = TDownloadListModel::ENote;
+    const struct
+    {
+        EDownloadState State;
+        int Percent;
+        ENote Note;
+        const char* Reason;
+        const char* Reading;
+    } rows[] = {
+        {KReady, 0, ENote::None, "", "Song 0, Ready"},
+        {KDownloading, 0, ENote::None, "", "Song 1, Downloading"},
+        {KDownloading, 42, ENote::None, "", "Song 2, Downloading, 42%"},
+        {KFinished, 100, ENote::None, "", "Song 3, Finished"},
+        {KFailed, 0, ENote::None, "", "Song 4, Failed"},
+        {KFinished, 100, ENote::Converting, "", "Song 5, Converting"},
+        {KFinished, 100, ENote::ConversionFailed, "the input ends early",
+         "Song 6, Conversion failed, the input ends early"},
+    };
+    for (size_t n = 0; n < std::size(rows); ++n)
+        Add(QString::number(n), QStringLiteral("10"));
+    int i = 0;
+    for (const auto& row : rows) {
+        TDownloadItem* item = FDownloader.DownloadList()->Items(i++);
+        item->RestoreState(row.State);
+        item->ProgressPercent = row.Percent;
+        FModel.SetTaskNote(item, row.Note, QString::fromLatin1(row.Reason));
+    }
+    FModel.Refresh();
+    i = 0;
+    for (const auto& row : rows) {
+        EXPECT_EQ(Cell(i, TDownloadListModel::KTitle, Qt::AccessibleTextRole), QString::fromLatin1(row.Reading)) << i;
+        EXPECT_EQ(Cell(i, TDownloadListModel::KSaveLocation, Qt::AccessibleTextRole), QString()) << i;
+        ++i;
+    }
+}
+
 // Views keep their selection through the list's changes: rows arrive, leave and move
 // through the model's own signals (the tester checks each against the row count).
 TEST_F(DownloadListModel, RowsAreInsertedRemovedAndMovedInPlace)

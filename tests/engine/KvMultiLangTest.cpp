@@ -78,6 +78,7 @@ protected:
 TEST_F(KvMultiLangTest, HarvestWritesTheFormsTexts)
 {
     // Walk order: the form, then its children as Qt holds them; Qt's own helpers are left out.
+    // Controls that take the focus also carry what a screen reader says of them.
     QStringList expected = {
         "[TfrmSample]",
         "frmSample.Caption=Sample Form",
@@ -89,14 +90,22 @@ TEST_F(KvMultiLangTest, HarvestWritesTheFormsTexts)
         "centralwidget.Hint=",
         "lblTitle.Caption=Title:",
         "lblTitle.Hint=",
+        "edtKeyword.AccessibleDescription=",
+        "edtKeyword.AccessibleName=",
         "edtKeyword.Hint=Type a keyword",
+        "cbbRate.AccessibleDescription=",
+        "cbbRate.AccessibleName=",
         "cbbRate.Hint=",
         "cbbRate.Items=64kps<BR>128kps<BR>192kps<BR>320kps<BR>",
+        "lvDL.AccessibleDescription=",
+        "lvDL.AccessibleName=",
         "lvDL.Columns[0].Caption=Title",
         "lvDL.Columns[1].Caption=Save Location",
         "lvDL.Columns[2].Caption=Length",
         "lvDL.Columns[3].Caption=Status",
         "lvDL.Hint=",
+        "pcMain.AccessibleDescription=",
+        "pcMain.AccessibleName=",
         "pcMain.Hint=",
         "tsHome.Caption=Hot Songs",
         "tsHome.Hint=",
@@ -104,8 +113,12 @@ TEST_F(KvMultiLangTest, HarvestWritesTheFormsTexts)
         "tsResult.Hint=",
         "spSkinStdLabel1.Caption=Max Tasks",
         "spSkinStdLabel1.Hint=",
+        "btnAbout.AccessibleDescription=",
+        "btnAbout.AccessibleName=",
         "btnAbout.Caption=About {AppName}",
         "btnAbout.Hint=About the program",
+        "btnOk.AccessibleDescription=",
+        "btnOk.AccessibleName=",
         "btnOk.Caption=&Ok",
         "btnOk.Hint=Close the window",
         "menubar.Hint=",
@@ -184,6 +197,7 @@ TEST_F(KvMultiLangTest, ApplyChangesExactlyTheNamedProperties)
                                                                "cbbRate.Items=\n"
                                                                "btnMissing.Caption=nobody has me\n"
                                                                "tsResult.Caption=Ergebnis\n"
+                                                               "edtKeyword.AccessibleName=Suchwort\n"
                                                                "actAbout.Caption=\u00DCber {AppName}\n"
                                                                "actExit.Caption=&Beenden\n"
                                                                "[TfrmOther]\n"
@@ -193,6 +207,7 @@ TEST_F(KvMultiLangTest, ApplyChangesExactlyTheNamedProperties)
     EXPECT_EQ(Headers(ui.lvDL), QStringList({"Title", "Speicherort", "Length", "Status"}));
     EXPECT_TRUE(ComboItems(ui.cbbRate).isEmpty());
     EXPECT_EQ(ui.pcMain->tabText(1), QStringLiteral("Ergebnis"));
+    EXPECT_EQ(ui.edtKeyword->accessibleName(), QStringLiteral("Suchwort"));
     EXPECT_EQ(ui.actAbout->text(), QStringLiteral("\u00DCber Varnelo"));
     // A tip derived from the text follows the translated text.
     EXPECT_EQ(ui.actExit->toolTip(), QStringLiteral("Beenden"));
@@ -208,6 +223,8 @@ TEST_F(KvMultiLangTest, ApplyChangesExactlyTheNamedProperties)
             line = "cbbRate.Items=";
         else if (line.startsWith("tsResult.Caption"))
             line = "tsResult.Caption=Ergebnis";
+        else if (line.startsWith("edtKeyword.AccessibleName"))
+            line = "edtKeyword.AccessibleName=Suchwort";
         else if (line.startsWith("actExit.Caption"))
             line = QStringLiteral("actExit.Caption=&Beenden");
         else if (line.startsWith("actAbout.Caption"))

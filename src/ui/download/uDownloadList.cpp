@@ -134,6 +134,9 @@ void TfrmDownloadList::SetActions(const TDownloadListActions& actions)
     FPopup->clear();
     FPopup->addActions({actions.OpenFile, actions.OpenContainingFolder, actions.Restart, actions.RemoveTask,
                         actions.MoveUp, actions.MoveDown, actions.ClearFinishedTask, actions.ClearAll});
+    // Delete removes the selected task while the list has the focus, wherever it is shown.
+    actions.RemoveTask->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    FUi->lvDL->addAction(actions.RemoveTask);
     CheckAct();
 }
 

@@ -126,6 +126,19 @@ TKvPropAdapter Columns()
     }
     return a;
 }
+
+// What a screen reader says of a control that takes the focus; a control without a name of
+// its own is read by its text or its label's, so most of these stay empty.
+TKvPropAdapter Accessible(const QString& name, const char* qtProperty)
+{
+    TKvPropAdapter a = KvPropAdapters::MetaProperty("QWidget", name, qtProperty, QStringLiteral("string"));
+    a.Applies = [](const QObject* obj, const TKvPropContext& c) {
+        const auto* widget = qobject_cast<const QWidget*>(obj);
+        return widget && !c.IsForm && widget->focusPolicy() != Qt::NoFocus;
+    };
+    return a;
+}
+
 // A list view over a model of its own: the model holds the column captions.
 TKvPropAdapter ModelColumns()
 {
@@ -158,6 +171,8 @@ void RegisterWidgetPropAdapters()
         KvPropAdapters::Register(Columns<QTreeWidget>());
         KvPropAdapters::Register(Columns<QTableWidget>());
         KvPropAdapters::Register(ModelColumns());
+        KvPropAdapters::Register(Accessible(QStringLiteral("AccessibleName"), "accessibleName"));
+        KvPropAdapters::Register(Accessible(QStringLiteral("AccessibleDescription"), "accessibleDescription"));
         KvPropAdapters::RegisterActionLinkTest([](const QObject* obj) {
             const auto* button = qobject_cast<const QToolButton*>(obj);
             return button && button->defaultAction();

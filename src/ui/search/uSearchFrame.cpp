@@ -76,6 +76,12 @@ void TfrmSearchFrame::LanguageChanged()
     ShowHint(!FUi->cbKeyword->lineEdit()->hasFocus());
 }
 
+void TfrmSearchFrame::FocusBox()
+{
+    FUi->cbKeyword->setFocus(Qt::ShortcutFocusReason);
+    FUi->cbKeyword->lineEdit()->selectAll();
+}
+
 void TfrmSearchFrame::cbKeywordActivated(int index)
 {
     if (index < 0 || FUi->cbKeyword->itemText(index) != AppString("Text.ClearRecent"))

@@ -34,6 +34,8 @@ public:
     void LanguageChanged();
 
     QComboBox* cbKeyword() const;
+    // Puts the focus into the box with its text selected, so typing replaces it.
+    void FocusBox();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
