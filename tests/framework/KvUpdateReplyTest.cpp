@@ -53,6 +53,7 @@ TEST(KvUpdateReply, RemoteChangesStayWithinWhatTheChannelIsFor)
         {"Update.BeginAuto", "0", true},
         {"Banner.Main.URL", "http://127.0.0.1/banner.html", true},
         {"URL.Update", "http://127.0.0.1/update", true},
+        {"LinkPattern.watch", "\\Ahttps?://127\\.0\\.0\\.1/watch\\?(?:[^#]*&)?v=([\\w-]{11})", true},
         {"TemporaryDir", "/tmp/x", false},
         {"temporarydir", "/tmp/x", false},
         {"Path.Languages", "/etc", false},

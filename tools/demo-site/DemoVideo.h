@@ -15,6 +15,7 @@
 //                                                       (default all);
 //                              token=none               the key list has no token;
 //                              agent=TEXT               answer 403 unless the User-Agent is TEXT.
+//   /v/ID                    the short address: a redirect to /watch?v=ID.
 //   /get_video_info?&video_id=ID   "status=ok&...&token=..." or, for an unknown identifier or
 //                            the switch reply=notoken, "status=fail&errorcode=150&reason=...".
 //   /get_video?asv=3&video_id=ID&t=TOKEN   the song's FLV stream; 403 for a wrong token.

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
@@ -253,6 +254,12 @@ TNameValueList DemoServiceInfo(const QString& baseUrl)
     add(QStringLiteral("URL.HomeURL"), baseUrl + QStringLiteral("/hot"));
     add(QStringLiteral("URL.InfoURL"), baseUrl + QStringLiteral("/info"));
     add(QStringLiteral("URL.Update"), baseUrl + QStringLiteral("/update"));
+    // A pasted or dropped link: the watch address, the short address "/v/ID", or the bare identifier.
+    const QString site = QStringLiteral("\\Ahttps?://") + QRegularExpression::escape(QUrl(baseUrl).authority());
+    const QString id = QStringLiteral("([A-Za-z0-9_-]{11})(?![A-Za-z0-9_-])");
+    add(QStringLiteral("LinkPattern.watch"), site + QStringLiteral("/watch\\?(?:[^#]*&)?v=") + id);
+    add(QStringLiteral("LinkPattern.short"), site + QStringLiteral("/v/") + id);
+    add(QStringLiteral("LinkPattern.id"), QStringLiteral("[A-Za-z0-9_-]{11}"));
     const TNameValueList resolver = DemoResolverSettings(baseUrl);
     for (const QString& line : resolver.Lines())
         info.Add(line);

@@ -168,6 +168,11 @@ void RegisterVideoRoutes(TDemoSite& site, httplib::Server& server)
         site.ServeData(req, res, page, "text/html; charset=utf-8");
     });
 
+    // The short address of a video.
+    server.Get(R"(/v/([A-Za-z0-9_-]+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect("/watch?v=" + req.matches[1].str(), 301);
+    });
+
     server.Get("/get_video_info", [&site](const httplib::Request& req, httplib::Response& res) {
         const TDemoSong* song = site.FindSong(Param(req, "video_id"));
         QString answer;

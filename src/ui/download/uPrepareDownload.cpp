@@ -51,6 +51,7 @@ TfrmPrepareDownload::TfrmPrepareDownload(QWidget* parent, TKvMultiLangData* lang
     BrowseFolder = [this](const QString& folder, const QString& title) { return BrowseForFolder(this, folder, title); };
 
     connect(FUi->edtFileName, &QLineEdit::textEdited, this, [this] { FFileNameModified = true; });
+    connect(FUi->edtTitle, &QLineEdit::textEdited, this, [this] { FTitleModified = true; });
     connect(FUi->edtTitle, &QLineEdit::textChanged, this, &TfrmPrepareDownload::ProposeFileName);
     connect(FUi->cbArtist, &QComboBox::editTextChanged, this, &TfrmPrepareDownload::ProposeFileName);
     for (QComboBox* box : {FUi->cbArtist, FUi->cbAlbum})
@@ -119,6 +120,14 @@ void TfrmPrepareDownload::SetInfo(const TUrlInfo& aInfo)
     }
     FUi->edtTitle->setText(LeftChars(title, KMaxTitleLength));
     FUi->edtFileName->setText(title + QStringLiteral(".mp3"));
+}
+
+void TfrmPrepareDownload::TitleResolved(const QString& title)
+{
+    if (FTitleModified || title.isEmpty())
+        return;
+    FInfo.Title = title;
+    FUi->edtTitle->setText(LeftChars(DownloadTitle(title), KMaxTitleLength));
 }
 
 QString TfrmPrepareDownload::GetSaveToFullPath(const QString& aTempExtName) const

@@ -28,6 +28,9 @@ public:
     Q_DISABLE_COPY_MOVE(TfrmPrepareDownload)
 
     void SetInfo(const TUrlInfo& aInfo);
+    // The title found while the dialog is open replaces the one standing in for it, unless
+    // the user has typed a title of their own.
+    void TitleResolved(const QString& title);
     QString GetSaveToFullPath(const QString& aTempExtName) const;
     // kbit/s of the chosen list entry.
     int Bitrate() const;
@@ -64,5 +67,6 @@ private:
     QTimer* FTmHint;
     TUrlInfo FInfo;
     bool FFileNameModified = false;
+    bool FTitleModified = false;
     bool FTagEditShown = false;
 };
