@@ -316,6 +316,27 @@ int main(int argc, char** argv)
             Settle(1200);
             ok = GrabScreen(window, folder, QStringLiteral("skin-%1.png").arg(skin.toLower())) && ok;
         }
+        // The result page and a preview in the player, dark under "Midnight" and light under
+        // "Default" (which follows the desktop: light without a settings portal).
+        window.ShowDownloadList(false);
+        for (const QString& skin : {QStringLiteral("Midnight"), QStringLiteral("Default")}) {
+            window.Engine()->SetSkin(skin);
+            window.PlayerFrame()->Play(0);
+            Settle(2500);
+            ok = Grab(window, folder, QStringLiteral("pages-%1.png").arg(skin.toLower())) && ok;
+            window.PlayerFrame()->Stop();
+        }
+        // The keyboard's focus, visible under the dark skin: a button of the options reached by Tab.
+        {
+            window.Engine()->SetSkin(QStringLiteral("Midnight"));
+            TfrmSettings options(*window.mdDownloader(), &window, window.LanguageData());
+            options.show();
+            options.activateWindow();
+            Settle(500);
+            options.findChild<QPushButton*>(QStringLiteral("btnCheckNow"))->setFocus(Qt::TabFocusReason);
+            Settle(300);
+            ok = Grab(options, folder, QStringLiteral("focus-midnight.png")) && ok;
+        }
         window.Engine()->SetSkin(QStringLiteral("Default"));
         // The main window in each language pack, on the categories page.
         window.ShowDownloadList(false);

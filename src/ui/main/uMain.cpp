@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QBoxLayout>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListModel.h"
+#include "app/uFirstSteps.h"
 #include "app/uTaskConversion.h"
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"
@@ -24,19 +26,24 @@
 #include "framework/KvEngine.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
+#include "search/uVideoLink.h"
 #include "ui/download/uDownloadList.h"
 #include "ui/download/uDownloadListForm.h"
 #include "ui/download/uPrepareDownload.h"
 #include "ui/framework/DesktopFunctions.h"
+#include "ui/framework/DesktopNotifier.h"
 #include "ui/framework/KvAboutForm.h"
 #include "ui/framework/KvEngineDesktop.h"
 #include "ui/framework/KvUpdateForm.h"
+#include "ui/main/uLinkDropTarget.h"
+#include "ui/main/uPlainKeyGuard.h"
 #include "ui/main/uStatus.h"
 #include "ui/options/uSettings.h"
 #include "ui/player/uPlayerFrame.h"
 #include "ui/search/uCenterView.h"
 #include "ui/search/uSearchFrame.h"
 #include "ui_uMain.h"
+#include "video/VideoTitleLookup.h"
 #include "video/YoutubeFLVGet.h"
 
 namespace
@@ -139,6 +146,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<
     FCurrentInfo.OnShowMessage = [this](const QString&) { FEngine->ShowMessage(KvMsg::InfoGettingAddress); };
     CreateMenus();
     CreateDownloader();
+    CreateNotifier();
     // Every way out ("Exit", "-s", "-r", the end of the session) ends the loop: the list is
     // saved and the conversions stopped then.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TfrmMain::SaveAndStopDownloads);
@@ -200,9 +208,41 @@ void TfrmMain::CreateDownloader()
                                  item->Comment.Values(QStringLiteral("SavePath")) + QStringLiteral(": ") + reason);
             if (FDownloadList)
                 FDownloadList->Model()->SetTaskNote(item, note, step == EStep::Failed ? reason : QString());
+            if (step == EStep::Written || step == EStep::Failed)
+                TellDesktop(*item, step == EStep::Written ? TTaskNotice::KWritten : TTaskNotice::KFailed, reason);
             UpdateTaskStatus();
         });
     FConversion->Streaming = SettingsStore().GetSettingBool(QStringLiteral("Convert.Streaming"));
+}
+
+void TfrmMain::CreateNotifier()
+{
+    FNoticeBatch = new TTaskNoticeBatch(this);
+    FNotifier = new TDesktopNotifier(QDBusConnection::sessionBus(), this);
+    FNotifier->AppString = [this](const QString& name) { return FEngine->GetAppString(name); };
+    FNotifier->OpenPath = [this](const QString& path) { OpenLocalPath(path); };
+    FNotifier->Fallback = [this](const TTaskNotification& notification) {
+        if (FTrayIcon && FTrayIcon->isVisible())
+            FTrayIcon->showMessage(notification.Summary, notification.Body,
+                                   notification.Failure ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
+        else
+            FStatus->SetStatusInfo(notification.Summary + QStringLiteral(": ") +
+                                   notification.Body.section(u'\n', 0, 0));
+    };
+    connect(FNoticeBatch, &TTaskNoticeBatch::Ended, this, [this](const QList<TTaskNotice>& burst) {
+        if (!SettingsStore().GetSettingBool(QStringLiteral("Settings.Notify")))
+            return;
+        for (const TTaskNotification& notification :
+             TaskNotifications(burst, [this](const QString& name) { return FEngine->GetAppString(name); }))
+            FNotifier->Show(notification);
+    });
+}
+
+void TfrmMain::TellDesktop(const TDownloadItem& item, TTaskNotice::EKind kind, const QString& reason)
+{
+    if (FNoticeBatch)
+        FNoticeBatch->Add({kind, item.Comment.Values(QStringLiteral("Title")),
+                           item.Comment.Values(QStringLiteral("SavePath")), reason});
 }
 
 void TfrmMain::TaskStateChanged(int index, EDownloadState state)
@@ -212,9 +252,11 @@ void TfrmMain::TaskStateChanged(int index, EDownloadState state)
     if (state == KFailed) {
         // A failure makes room for the next waiting task; its reason goes to the log (and
         // the row's tool tip).
-        if (const TDownloadItem* item = FDownloader->DownloadList()->Items(index))
+        if (const TDownloadItem* item = FDownloader->DownloadList()->Items(index)) {
             DebugLog::LogTag(QStringLiteral("Download"), item->Comment.Values(QStringLiteral("SavePath")) +
                                                              QStringLiteral(": ") + item->LastError().Text);
+            TellDesktop(*item, TTaskNotice::KFailed, item->LastError().Text);
+        }
         FDownloader->Resume();
     }
     if (FDownloadList)
@@ -222,9 +264,19 @@ void TfrmMain::TaskStateChanged(int index, EDownloadState state)
     UpdateTaskStatus();
 }
 
-bool TfrmMain::ShowPrepareDownload(TUrlInfo& info)
+bool TfrmMain::ShowPrepareDownload(TUrlInfo& info, bool lookUpTitle)
 {
     TfrmPrepareDownload dialog(this, FLanguageData);
+    // The identifier stands in for the title until the video information brings it.
+    TVideoTitleLookup lookup;
+    if (lookUpTitle) {
+        info.Title = info.Id;
+        lookup.OnTitle = [&dialog](const QString& title) { dialog.TitleResolved(title); };
+        lookup.OnFailed = [this, id = info.Id](const QString& reason) {
+            FStatus->SetStatusInfo(FEngine->GetAppString(QStringLiteral("Status.LinkNoTitle")).arg(id, reason));
+        };
+        lookup.Start(TResolverServiceInfo::FromSettings().GetInfoURI, info.Id);
+    }
     dialog.SetInfo(info);
     if (ExecDialog(dialog) != QDialog::Accepted)
         return false;
@@ -232,9 +284,9 @@ bool TfrmMain::ShowPrepareDownload(TUrlInfo& info)
     return true;
 }
 
-void TfrmMain::Download(TUrlInfo info)
+void TfrmMain::Download(TUrlInfo info, bool lookUpTitle)
 {
-    if (!ShowPrepareDownload(info))
+    if (!ShowPrepareDownload(info, lookUpTitle))
         return;
     info.ConvertType = QStringLiteral(".mp3");
     FixTaskPaths(info, *FDownloader->DownloadList(), GetDownloadTempDir(SettingsStore()));
@@ -244,9 +296,24 @@ void TfrmMain::Download(TUrlInfo info)
     if (!added)
         FEngine->ShowMessage(KvMsg::TaskExists);
     UpdateTaskStatus();
-    FCenterView->CallPageScript(QStringLiteral("ShowDIcon(%1);").arg(info.PId));
+    if (info.PId >= 0)
+        FCenterView->CallPageScript(QStringLiteral("ShowDIcon(%1);").arg(info.PId));
     if (SettingsStore().GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")))
         ShowDownloadList(true);
+}
+
+void TfrmMain::DownloadLink(const QString& text)
+{
+    const TVideoLink link = ReadVideoLink(text, TVideoLinkPatterns::FromSettings());
+    if (!link.Ok()) {
+        FStatus->SetStatusInfo(FEngine->GetAppString(VideoLinkRefusalName(link.Refusal)));
+        return;
+    }
+    TUrlInfo info;
+    info.Action = UA_DOWNLOAD;
+    info.Id = link.Id;
+    info.PId = -1; // no entry of the page shown
+    Download(info, true);
 }
 
 QString TfrmMain::CurrentTaskStatus() const
@@ -427,6 +494,10 @@ void TfrmMain::CreateMenus()
     for (QAction* action : {ui.actRepeatOff, ui.actRepeatOne, ui.actRepeatAll})
         repeat->addAction(action);
     ui.actRepeatOff->setChecked(true);
+    // The keys work wherever the window has the focus, with or without its menu bar.
+    ui.actFind->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_Slash)});
+    addActions({ui.actFind, ui.actPlayPause, ui.actDownloadList, ui.actFirstSteps});
+    new TPlainKeyGuard(this);
 
     // The menu the window offers itself, as a window manager's system menu would.
     FWindowMenu = new QMenu(this);
@@ -470,6 +541,12 @@ void TfrmMain::ConnectActions()
     connect(ui.actHelp, &QAction::triggered, this, [this] { FEngine->ShowPage(QStringLiteral("help")); });
     connect(ui.actHome, &QAction::triggered, this, [this] { FEngine->ShowPage(QStringLiteral("home")); });
     connect(ui.actExit, &QAction::triggered, this, &TfrmMain::Exit);
+    addAction(ui.actPasteLink);
+    connect(ui.actPasteLink, &QAction::triggered, this, [this] { DownloadLink(QGuiApplication::clipboard()->text()); });
+    auto* drops = new TLinkDropTarget(this);
+    drops->Watch(this);
+    drops->Watch(FDownloadListForm);
+    drops->OnDropped = [this](const QString& text) { DownloadLink(text); };
     const QAction* repeatActions[] = {ui.actRepeatOff, ui.actRepeatOne, ui.actRepeatAll};
     for (int mode = 1; mode <= 3; ++mode)
         connect(repeatActions[mode - 1], &QAction::triggered, this,
@@ -479,6 +556,10 @@ void TfrmMain::ConnectActions()
     connect(ui.actCategory, &QAction::triggered, this, [this] { FCenterView->ShowCategory(); });
     connect(ui.actOpen, &QAction::triggered, this, &TfrmMain::RestoreFromTray);
     connect(ui.actMinisize, &QAction::triggered, this, &QWidget::hide);
+    connect(ui.actFind, &QAction::triggered, FSearchFrame, &TfrmSearchFrame::FocusBox);
+    connect(ui.actPlayPause, &QAction::triggered, FPlayerFrame, &TfrmPlayerFrame::PlayPause);
+    connect(ui.actFirstSteps, &QAction::triggered, this,
+            [this] { FEngine->ShowPageByURL(FirstStepsAddress(GetAppPath())); });
     connect(ui.btnSearchNow, &QPushButton::clicked, this,
             [this] { FCenterView->StartSearch(FSearchFrame->Keyword(), 1); });
     new TLinkLabelClick(ui.lblHotSongs, ui.actHotSongs);

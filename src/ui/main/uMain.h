@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "app/uTaskNotices.h"
 #include "download/DownloadTypes.h"
 #include "search/uMDDef.h"
 
@@ -26,7 +27,10 @@ class TfrmKvUpdateForm;
 class TfrmPlayerFrame;
 class TfrmSearchFrame;
 class TfrmStatus;
+class TDesktopNotifier;
+class TDownloadItem;
 class TDownloadListStore;
+class TTaskNoticeBatch;
 class TMultiDownloader;
 class TTaskConversion;
 struct TUrlInfo;
@@ -62,7 +66,10 @@ public:
 
     // A song's "Download" link: the prepare-download dialog confirms the record, which then
     // becomes a task whose MP3 is converted and tagged when its download has finished.
-    void Download(TUrlInfo info);
+    void Download(TUrlInfo info, bool lookUpTitle = false);
+    // A video link pasted or dropped: the download dialog for the video it names, its
+    // title looked up meanwhile; anything else leaves its reason in the status line.
+    void DownloadLink(const QString& text);
     // The tasks at work and their speed, beside "Download List": their one place in the
     // window, so the status line below is free for passing messages (a preview connecting).
     void UpdateTaskStatus();
@@ -96,13 +103,16 @@ private:
     void PlaceDownloadList();
     void PlacePlayerFrame();
     void ConnectListActions();
-    bool ShowPrepareDownload(TUrlInfo& info);
+    bool ShowPrepareDownload(TUrlInfo& info, bool lookUpTitle);
     void ShowSettings();
     // The list saved, the workers and conversions stopped, the temporary folder emptied.
     void SetMaxTasks(int maxTasks);
     // The close question: true when nothing runs or the user lets it go.
     bool CanExit();
     void TaskStateChanged(int index, EDownloadState state);
+    void CreateNotifier();
+    // Tells the desktop that a task's song was written or that the task failed.
+    void TellDesktop(const TDownloadItem& item, TTaskNotice::EKind kind, const QString& reason);
     void CheckForUpdate(bool modal, bool showConnecting, bool doUpdate, bool process, bool autoClose);
     void SaveAndStopDownloads();
     QString CurrentTaskStatus() const;
@@ -124,6 +134,8 @@ private:
     // Keeps the list on disk as it changes; made when the saved list is restored (a hidden
     // start never replaces it).
     std::unique_ptr<TDownloadListStore> FListStore;
+    TTaskNoticeBatch* FNoticeBatch = nullptr;
+    TDesktopNotifier* FNotifier = nullptr;
     bool FDownloadsStopped = false;
     QSystemTrayIcon* FTrayIcon = nullptr;
     QMenu* FTrayMenu = nullptr;

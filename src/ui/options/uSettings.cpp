@@ -64,6 +64,7 @@ void TfrmSettings::LoadSettings()
     FUi->cbAutoRun->setChecked(settings.GetSettingBool(QStringLiteral("Settings.AutoRun")));
     FUi->cbAutoUpdate->setChecked(settings.GetSettingBool(QStringLiteral("Update.AutoCheck")));
     FUi->cbShowAddTask->setChecked(settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
+    FUi->cbNotify->setChecked(settings.GetSettingBool(QStringLiteral("Settings.Notify")));
     FUi->cbRestart->setChecked(settings.GetMessageShowAgainResult(KvMsg::ContinueLastTask.Number) == 1);
     FUi->edtMaxTasks->setValue(FDownloader.MaxTasks());
     FUi->edtUpdateURL->setText(StoredServerAddress());
@@ -117,5 +118,6 @@ bool TfrmSettings::SaveSettings()
     FDownloader.Resume();
     settings.SetMessageShowAgainResult(KvMsg::ContinueLastTask.Number, FUi->cbRestart->isChecked() ? 1 : 2);
     settings.SetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask"), FUi->cbShowAddTask->isChecked());
+    settings.SetSettingBool(QStringLiteral("Settings.Notify"), FUi->cbNotify->isChecked());
     return true;
 }
