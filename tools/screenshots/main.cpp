@@ -281,6 +281,9 @@ int main(int argc, char** argv)
         Settle(2500);
         ok = Grab(window, folder, QStringLiteral("no-match.png")) && ok;
         SettingsStore().SetSettingstring(QStringLiteral("Pattern.entry"), entryPattern);
+        // The later pictures show the results again.
+        window.CenterView()->StartSearch(QStringLiteral("love song"), 1);
+        Settle(2500);
         for (const bool tagEdit : {false, true}) {
             SettingsStore().SetSettingBool(QStringLiteral("ShowMp3TagEdit"), tagEdit);
             TfrmPrepareDownload dialog(&window, window.LanguageData());
