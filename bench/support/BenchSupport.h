@@ -65,4 +65,9 @@ private:
     QProcess FProcess;
     QString FBaseUrl;
 };
+
+// Points the per-user and machine-wide folders of this run and of the programs it starts at
+// a scratch folder (the variables the tests set), so the user's own are never touched.
+void ScratchDataFolders(const QString& base);
+
 } // namespace BenchSupport
