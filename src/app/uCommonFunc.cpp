@@ -68,12 +68,8 @@ TUrlInfo UrlInfoOfComment(const TNameValueList& comment)
 
 bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, const TUrlInfo& info)
 {
-    const bool added = downloader.Append(downloadURL + info.Id, info.TempPath, true, KYouTube, QString());
-    if (added) {
-        TDownloadList* list = downloader.DownloadList();
-        list->Items(list->ItemCount() - 1)->Comment = TaskComment(info);
-        list->RecordChanged(list->ItemCount() - 1);
-    }
+    const bool added =
+        downloader.Append(downloadURL + info.Id, info.TempPath, true, KYouTube, QString(), TaskComment(info));
     downloader.Resume();
     return added;
 }
@@ -209,13 +205,16 @@ TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings&
         unfinished = unfinished || state != KFinished;
     const bool ask = settings.GetMessageShowAgainResult(KContinueMessage) == KOK && hooks.AskContinue;
     const bool resume = unfinished && ask && hooks.AskContinue() == KOK;
-    if (unfinished && !resume) {
-        for (int i = 0; i < list->ItemCount(); ++i)
-            DeleteTaskFiles(*list->Items(i));
+    if (unfinished && !resume)
         list->ClearInCompleted();
+    // A list that could not be read and still lies where it was is neither replaced nor
+    // taken as empty: its tasks' files stay too.
+    if (!load.Ok && load.KeptAs.isEmpty()) {
+        store.Detach();
+        return load;
     }
     // The list is kept as it now stands, and what no task resumes from leaves the
-    // temporary folder (a crash may have left anything there).
+    // temporary folder (a crash, or a declined restart, may have left anything there).
     store.Save();
     ClearTemporaryDir(settings, ResumableTaskFiles(*list));
     if (resume)

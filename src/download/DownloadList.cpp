@@ -62,7 +62,7 @@ bool TDownloadList::Append(std::unique_ptr<TDownloadItem> item)
     }
     FItemsByURLOrg.insert(p->URLOrg(), p);
     FFileKeys.insert(FileKey(p->FileName));
-    FItemList.push_back({p->URL.trimmed(), std::move(item), FileKey(p->FileName)});
+    FItemList.push_back({p->URL.trimmed(), std::move(item), FileKey(p->FileName), p->DownloadState() == KFinished});
     if (FWatcher)
         FWatcher->TaskChanged({TListChange::KAdd, -1, -1, RecordOf(FItemList.back())});
     return true;
@@ -82,12 +82,6 @@ void TDownloadList::Tell(TListChange::EKind kind, int a, int b)
     if (kind == TListChange::KPut)
         change.Record = RecordOf(FItemList[a]);
     FWatcher->TaskChanged(change);
-}
-
-void TDownloadList::RecordChanged(int index)
-{
-    if (index >= 0 && index < ItemCount())
-        Tell(TListChange::KPut, index);
 }
 
 QString TDownloadList::FileKey(const QString& fileName)
@@ -302,7 +296,11 @@ void TDownloadList::RelayStateChanged(TDownloadItem* item, EDownloadState state)
 {
     const int index = IndexOf(item);
     if (index >= 0) {
-        Tell(TListChange::KPut, index);
+        // The file keeps only whether a task is finished: other states change nothing there.
+        if (FItemList[index].KeptFinished != (state == KFinished)) {
+            FItemList[index].KeptFinished = state == KFinished;
+            Tell(TListChange::KPut, index);
+        }
         if (OnStateChanged)
             OnStateChanged(this, index, state);
     }

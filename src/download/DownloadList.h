@@ -101,16 +101,14 @@ public:
 
     // The one watcher of the list's changes; nullptr for none.
     void SetWatcher(TDownloadListWatcher* watcher) { FWatcher = watcher; }
-    // Tells the watcher that the task at index has a new record (its Comment or Caption
-    // was set after it was appended).
-    void RecordChanged(int index);
 
 private:
     struct TEntry
     {
         QString Text;
         std::unique_ptr<TDownloadItem> Item;
-        QString FileKey; // the index key of the item's file, taken when it was appended
+        QString FileKey;           // the index key of the item's file, taken when it was appended
+        bool KeptFinished = false; // the state the list file keeps: finished or not
     };
 
     // The file name as the file system tells files apart.

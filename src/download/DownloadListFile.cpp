@@ -32,8 +32,9 @@ QString OneLine(QString value)
             c = u' ';
     return value;
 }
+} // namespace
 
-ERedirectTheme ThemeFromInt(int value)
+ERedirectTheme RedirectThemeOf(int value)
 {
     switch (value) {
     case KDirect:
@@ -44,7 +45,11 @@ ERedirectTheme ThemeFromInt(int value)
         return KYouTube;
     }
 }
-} // namespace
+
+EDownloadState KeptState(int value)
+{
+    return value == KFinished ? KFinished : KReady;
+}
 
 void WriteDownloadListRecords(const QList<TDownloadListRecord>& records, TMemIniFile& ini)
 {
@@ -83,9 +88,9 @@ QList<TDownloadListRecord> ReadDownloadListRecords(const TMemIniFile& ini)
         r.FileName = values.Values(KFileName);
         r.Caption = values.Values(KCaption);
         r.Comment.SetCommaText(values.Values(KComment));
-        r.State = integer(KState, KReady) == KFinished ? KFinished : KReady;
+        r.State = KeptState(integer(KState, KReady));
         r.RedirectOptions.YesINeedRedirect = integer(KINeedRedirect, 0) != 0;
-        r.RedirectOptions.RedirectTheme = ThemeFromInt(integer(KRedirectTheme, KYouTube));
+        r.RedirectOptions.RedirectTheme = RedirectThemeOf(integer(KRedirectTheme, KYouTube));
         r.RedirectOptions.RedirectURL = values.Values(KRedirectURL);
         records.append(r);
     }

@@ -34,6 +34,11 @@ struct TDownloadListRecord
 // position ([0], [1], ...) with URL, FileName, Caption, Comment (comma text), State,
 // INeedRedirect, RedirectTheme and RedirectURL. [Global] JournalId names the journal of
 // later changes that belongs to this file (see DownloadListJournal.h); older files have none.
+// How a stored number reads back: a task is finished or waiting, an unknown redirect theme
+// is the video site's.
+EDownloadState KeptState(int value);
+ERedirectTheme RedirectThemeOf(int value);
+
 void WriteDownloadListRecords(const QList<TDownloadListRecord>& records, TMemIniFile& ini);
 // Reads what WriteDownloadListRecords wrote. The file comes from disk, so it is taken as
 // untrusted: a count beyond the sections present, missing sections and numbers out of

@@ -36,10 +36,9 @@ TDownloadListRecord RecordOf(const QJsonObject& o)
     r.FileName = o.value(QStringLiteral("FileName")).toString();
     r.Caption = o.value(QStringLiteral("Caption")).toString();
     r.Comment.SetCommaText(o.value(QStringLiteral("Comment")).toString());
-    r.State = o.value(QStringLiteral("State")).toInt(KReady) == KFinished ? KFinished : KReady;
+    r.State = KeptState(o.value(QStringLiteral("State")).toInt(KReady));
     r.RedirectOptions.YesINeedRedirect = o.value(QStringLiteral("INeedRedirect")).toBool();
-    const int theme = o.value(QStringLiteral("RedirectTheme")).toInt(KYouTube);
-    r.RedirectOptions.RedirectTheme = theme == KDirect ? KDirect : theme == KCustom ? KCustom : KYouTube;
+    r.RedirectOptions.RedirectTheme = RedirectThemeOf(o.value(QStringLiteral("RedirectTheme")).toInt(KYouTube));
     r.RedirectOptions.RedirectURL = o.value(QStringLiteral("RedirectURL")).toString();
     return r;
 }

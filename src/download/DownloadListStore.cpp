@@ -16,8 +16,8 @@ namespace
 {
 // After a failed write the whole list is tried again this much later.
 constexpr int KRetryDelayMs = 5000;
-// A journal longer than this many lines, or than the list, is folded into the list file.
-constexpr qsizetype KJournalFoldLines = 10000;
+// A journal longer than the list, and than this many lines, is folded into the list file.
+constexpr qsizetype KJournalFoldLines = 256;
 
 QString NewJournalId()
 {
@@ -90,6 +90,7 @@ bool TDownloadListStore::Save()
     // The old journal belongs to the old list file: were it left, its ID would not match.
     QFile::remove(JournalFileOf(FFileName));
     FJournalId = journalId;
+    FJournalStarted = false;
     FPending.clear();
     FJournalLines = 0;
     FSaveDue = false;
@@ -147,11 +148,13 @@ bool TDownloadListStore::AppendToJournal()
 {
     const QString fileName = JournalFileOf(FFileName);
     const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // The first lines after a save start the journal afresh, whatever an older one left.
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (FJournalStarted ? 0 : O_TRUNC), 0600);
     if (fd < 0)
         return Failed(QStringLiteral("cannot open %1").arg(fileName));
     const off_t before = ::lseek(fd, 0, SEEK_END);
-    const QByteArray bytes = (before == 0 ? JournalHead(FJournalId) : QByteArray()) + FPending;
+    const QByteArray bytes = (FJournalStarted ? QByteArray() : JournalHead(FJournalId)) + FPending;
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
@@ -169,6 +172,7 @@ bool TDownloadListStore::AppendToJournal()
     ++FWriteCount;
     if (!ok)
         return Failed(QStringLiteral("cannot write %1").arg(fileName));
+    FJournalStarted = true;
     FPending.clear();
     return true;
 }

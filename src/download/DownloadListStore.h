@@ -61,6 +61,7 @@ private:
     QString FJournalId;  // the ID the list file on disk names its journal by
     QByteArray FPending; // encoded changes not yet written
     qsizetype FJournalLines = 0;
-    bool FSaveDue = false; // the whole list is to be written instead of the journal
+    bool FJournalStarted = false; // the journal of FJournalId has its head on disk
+    bool FSaveDue = false;        // the whole list is to be written instead of the journal
     int FWriteCount = 0;
 };

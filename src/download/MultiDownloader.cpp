@@ -33,9 +33,10 @@ void TMultiDownloader::SyncEvents()
 }
 
 bool TMultiDownloader::Append(const QString& url, const QString& saveFileName, bool needRedirect,
-                              ERedirectTheme redirectTheme, const QString& redirectURL)
+                              ERedirectTheme redirectTheme, const QString& redirectURL, const TNameValueList& comment)
 {
     auto item = std::make_unique<TDownloadItem>();
+    item->Comment = comment;
     item->URL = url;
     item->FileName = saveFileName;
     item->YoutubeVideoFmt = YouTubeVideoFmt;

@@ -39,9 +39,10 @@ public:
     // The list, with the current handlers copied into it.
     TDownloadList* DownloadList();
 
-    // Adds a task (not started: call Resume). False for a duplicate, which is dropped.
+    // Adds a task (not started: call Resume) with the application's data for it. False for a
+    // duplicate, which is dropped.
     bool Append(const QString& url, const QString& saveFileName, bool needRedirect, ERedirectTheme redirectTheme,
-                const QString& redirectURL);
+                const QString& redirectURL, const TNameValueList& comment = TNameValueList());
     void Resume();
     void StopAll();
     // True while a task is actually at work (not waiting, finished or failed).

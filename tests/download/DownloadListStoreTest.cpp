@@ -50,10 +50,9 @@ TEST_F(DownloadListStoreTest, EveryChangeIsOnDiskWithinTheDelayWithoutASave)
     const auto settled = [&] { return WaitUntil([&] { return OnDisk(listFile) == AsKept(list.Records()); }, 5000); };
 
     ASSERT_TRUE(AppendDirect(Base() + QStringLiteral("/bytes/3000"), File(QStringLiteral("a.bin"))));
-    ASSERT_TRUE(AppendDirect(Base() + QStringLiteral("/bytes/20"), File(QStringLiteral("b.bin"))));
+    ASSERT_TRUE(Md->Append(Base() + QStringLiteral("/bytes/20"), File(QStringLiteral("b.bin")), false, KDirect,
+                           QString(), TNameValueList(QStringList{QStringLiteral("Title=B, \"the\" song")})));
     ASSERT_TRUE(AppendDirect(Base() + QStringLiteral("/bytes/10?fault=404"), File(QStringLiteral("c.bin"))));
-    list.Items(1)->Comment = TNameValueList(QStringList{QStringLiteral("Title=B, \"the\" song")});
-    list.RecordChanged(1);
     EXPECT_TRUE(settled());
     Md->Resume();
     ASSERT_TRUE(WaitAllSettled());

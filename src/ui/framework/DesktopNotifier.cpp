@@ -26,6 +26,17 @@ TDesktopNotifier::TDesktopNotifier(QDBusConnection bus, QObject* parent) : QObje
                  SLOT(ActionInvoked(uint, QString)));
     FBus.connect(KService, KPath, KInterface, QStringLiteral("NotificationClosed"), this,
                  SLOT(NotificationClosed(uint, uint)));
+    if (!FBus.isConnected())
+        return;
+    // A service that renders markup in the body would read a title's "<" or "&" as markup.
+    auto* capabilities = new QDBusPendingCallWatcher(
+        FBus.asyncCall(QDBusMessage::createMethodCall(KService, KPath, KInterface, QStringLiteral("GetCapabilities"))),
+        this);
+    connect(capabilities, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *call;
+        FBodyMarkup = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
+    });
 }
 
 void TDesktopNotifier::Show(const TTaskNotification& notification)
@@ -43,8 +54,11 @@ void TDesktopNotifier::Show(const TTaskNotification& notification)
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName()},
                             {QStringLiteral("urgency"), QVariant::fromValue<uchar>(notification.Failure ? 1 : 0)}};
     QDBusMessage message = QDBusMessage::createMethodCall(KService, KPath, KInterface, QStringLiteral("Notify"));
-    message << QStringLiteral("Varnelo") << 0U << QStringLiteral("varnelo") << notification.Summary << notification.Body
-            << actions << hints << KDefaultTimeout;
+    // Until the service has said otherwise, the body is taken to render markup: escaped text
+    // shows as text there, and stays readable elsewhere.
+    const QString body = FBodyMarkup ? notification.Body.toHtmlEscaped() : notification.Body;
+    message << QStringLiteral("Varnelo") << 0U << QStringLiteral("varnelo") << notification.Summary << body << actions
+            << hints << KDefaultTimeout;
     // Asked without waiting: a slow or missing service must not hold the window.
     auto* call = new QDBusPendingCallWatcher(FBus.asyncCall(message), this);
     connect(call, &QDBusPendingCallWatcher::finished, this,

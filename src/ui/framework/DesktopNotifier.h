@@ -40,4 +40,5 @@ private:
 
     QDBusConnection FBus;
     QHash<uint, QString> FPaths; // the file of each notification that offers actions
+    bool FBodyMarkup = true;     // the service renders markup in the body
 };

@@ -484,6 +484,8 @@ void TfrmMain::ShowSettings()
     dialog.OnAutoRunFailed = [this](const QString& reason) { FEngine->ShowErrorMessage(reason, QString(), false); };
     if (ExecDialog(dialog) == QDialog::Accepted)
         FDownloadListForm->SetMaxTasks(FDownloader->MaxTasks());
+    // "Check now" may have brought the service information a first start waits for.
+    FCenterView->ServiceInformationStored();
     UpdateTaskStatus();
 }
 
