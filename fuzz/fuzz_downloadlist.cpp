@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const TDownloadListRecord& a = records[i];
         const TDownloadListRecord& b = back[i];
         if (a.URL != b.URL || a.FileName != b.FileName || a.Caption != b.Caption || a.State != b.State ||
-            !(a.RedirectOptions == b.RedirectOptions) || a.Comment.CommaText() != b.Comment.CommaText())
+            !(a.RedirectOptions == b.RedirectOptions) || !(a.Record == b.Record))
             std::abort();
     }
     return 0;

@@ -204,14 +204,7 @@ bool LargeList(const QString& folder)
                       folder + QStringLiteral("/Downloading/Song number %1.mp3.mtd").arg(i), true, KYouTube, QString());
         TDownloadList* list = md.DownloadList();
         for (int i = 0; i < 1000; ++i)
-            list->Items(i)->Comment = TNameValueList(QStringList{
-                QStringLiteral("Action=2"), QStringLiteral("Id=video%1").arg(i), QStringLiteral("SC_Key=some keyword"),
-                QStringLiteral("Title=Song number %1, \"live\"").arg(i), QStringLiteral("Long=215"),
-                QStringLiteral("SavePath=/home/user/Music/Song number %1.mp3").arg(i), QStringLiteral("Page=1"),
-                QStringLiteral("ConvertType=.mp3"), QStringLiteral("Popularity=1,234,567"), QStringLiteral("PId=3"),
-                QStringLiteral("TempPath=%1/Downloading/Song number %2.mp3.mtd").arg(folder).arg(i),
-                QStringLiteral("Artist=Some Artist"), QStringLiteral("Album=Some Album"),
-                QStringLiteral("Bitrate=192")});
+            list->Items(i)->Record = BenchSupport::SongRecord(folder, i);
         if (!list->SaveToFile(path))
             return false;
     }

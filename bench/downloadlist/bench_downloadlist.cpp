@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
 #include "download/MultiDownloader.h"
 
 namespace
@@ -42,17 +43,6 @@ double Seconds(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-TNameValueList SongComment(const QString& folder, int i)
-{
-    return TNameValueList(QStringList{
-        QStringLiteral("Action=2"), QStringLiteral("Id=video%1").arg(i), QStringLiteral("SC_Key=some keyword"),
-        QStringLiteral("Title=Song number %1, \"live\"").arg(i), QStringLiteral("Long=215"),
-        QStringLiteral("SavePath=/home/user/Music/Song number %1.mp3").arg(i), QStringLiteral("Page=1"),
-        QStringLiteral("ConvertType=.mp3"), QStringLiteral("Popularity=1,234,567"), QStringLiteral("PId=3"),
-        QStringLiteral("TempPath=%1/Downloading/Song number %2.mp3.mtd").arg(folder).arg(i),
-        QStringLiteral("Artist=Some Artist"), QStringLiteral("Album=Some Album"), QStringLiteral("Bitrate=192")});
-}
-
 bool Size(const QString& folder, int count)
 {
     const QString path = folder + QStringLiteral("/downloadlist-%1.sav").arg(count);
@@ -68,7 +58,7 @@ bool Size(const QString& folder, int count)
         appendSeconds = Seconds(timer);
         TDownloadList* list = md.DownloadList();
         for (int i = 0; i < count; ++i)
-            list->Items(i)->Comment = SongComment(folder, i);
+            list->Items(i)->Record = BenchSupport::SongRecord(folder, i);
         timer.start();
         if (!list->SaveToFile(path))
             return false;

@@ -140,4 +140,24 @@ void ScratchDataFolders(const QString& base)
     }
 }
 
+TUrlInfo SongRecord(const QString& folder, int i)
+{
+    TUrlInfo r;
+    r.Action = UA_DOWNLOAD;
+    r.Id = QStringLiteral("video%1").arg(i);
+    r.SC_Key = QStringLiteral("some keyword");
+    r.Title = QStringLiteral("Song number %1, \"live\"").arg(i);
+    r.Long = 215;
+    r.SavePath = QStringLiteral("/home/user/Music/Song number %1.mp3").arg(i);
+    r.Page = 1;
+    r.ConvertType = QStringLiteral(".mp3");
+    r.Popularity = QStringLiteral("1,234,567");
+    r.PId = 3;
+    r.TempPath = QStringLiteral("%1/Downloading/Song number %2.mp3.mtd").arg(folder).arg(i);
+    r.Artist = QStringLiteral("Some Artist");
+    r.Album = QStringLiteral("Some Album");
+    r.Bitrate = 192;
+    return r;
+}
+
 } // namespace BenchSupport

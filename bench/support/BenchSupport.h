@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "search/uUrlInfo.h"
+
 // What the benchmarks share: the demo site as a program of its own (so only the client's
 // work lands on each side's CPU figure), curl processes and the measures beside them.
 namespace BenchSupport
@@ -69,5 +71,8 @@ private:
 // Points the per-user and machine-wide folders of this run and of the programs it starts at
 // a scratch folder (the variables the tests set), so the user's own are never touched.
 void ScratchDataFolders(const QString& base);
+
+// The record of song number i as the program keeps it for a task downloading into folder.
+TUrlInfo SongRecord(const QString& folder, int i);
 
 } // namespace BenchSupport

@@ -16,60 +16,12 @@ namespace
 constexpr int KContinueMessage = 24;
 constexpr int KOK = 1;
 
-void Put(TNameValueList& list, const char* name, const QString& value)
-{
-    if (!value.isEmpty())
-        list.SetValue(QLatin1String(name), value);
-}
 bool IsRestorableTask(const TDownloadItem& item, const QString& temporaryDir);
 } // namespace
 
-TNameValueList TaskComment(const TUrlInfo& info)
-{
-    TNameValueList comment;
-    Put(comment, "Action", QString::number(info.Action));
-    Put(comment, "Id", info.Id);
-    Put(comment, "SC_Key", info.SC_Key);
-    Put(comment, "Title", info.Title);
-    Put(comment, "Long", QString::number(info.Long));
-    Put(comment, "SavePath", info.SavePath);
-    Put(comment, "Page", QString::number(info.Page));
-    Put(comment, "ConvertType", info.ConvertType);
-    Put(comment, "Popularity", info.Popularity);
-    Put(comment, "PId", QString::number(info.PId));
-    Put(comment, "TempPath", info.TempPath);
-    Put(comment, "Artist", info.Artist);
-    Put(comment, "Album", info.Album);
-    Put(comment, "Bitrate", QString::number(info.Bitrate));
-    return comment;
-}
-
-TUrlInfo UrlInfoOfComment(const TNameValueList& comment)
-{
-    const auto text = [&](const char* name) { return comment.Values(QLatin1String(name)); };
-    const auto number = [&](const char* name) { return text(name).toInt(); };
-    TUrlInfo info;
-    info.Action = static_cast<EURLACTION>(number("Action"));
-    info.Id = text("Id");
-    info.SC_Key = text("SC_Key");
-    info.Title = text("Title");
-    info.Long = number("Long");
-    info.SavePath = text("SavePath");
-    info.Page = number("Page");
-    info.ConvertType = text("ConvertType");
-    info.Popularity = text("Popularity");
-    info.PId = number("PId");
-    info.TempPath = text("TempPath");
-    info.Artist = text("Artist");
-    info.Album = text("Album");
-    info.Bitrate = number("Bitrate");
-    return info;
-}
-
 bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, const TUrlInfo& info)
 {
-    const bool added =
-        downloader.Append(downloadURL + info.Id, info.TempPath, true, KYouTube, QString(), TaskComment(info));
+    const bool added = downloader.Append(downloadURL + info.Id, info.TempPath, true, KYouTube, QString(), info);
     downloader.Resume();
     return added;
 }
@@ -77,7 +29,7 @@ bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, c
 TDownloadItem* TaskOfSavePath(const TDownloadList& list, const QString& path)
 {
     for (int i = 0; i < list.ItemCount(); ++i)
-        if (list.Items(i)->Comment.Values(QStringLiteral("SavePath")) == path)
+        if (list.Items(i)->Record.SavePath == path)
             return list.Items(i);
     return nullptr;
 }
@@ -176,7 +128,7 @@ namespace
 bool IsRestorableTask(const TDownloadItem& item, const QString& temporaryDir)
 {
     const QFileInfo download(item.FileName);
-    const QString savePath = item.Comment.Values(QStringLiteral("SavePath"));
+    const QString savePath = item.Record.SavePath;
     return download.isAbsolute() && download.absolutePath() + u'/' == temporaryDir &&
            IsTemporaryTaskFile(download.fileName()) && QFileInfo(savePath).isAbsolute() &&
            savePath.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
@@ -196,8 +148,7 @@ TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings&
             continue;
         DebugLog::LogTag(
             QStringLiteral("DownloadList"),
-            QStringLiteral("Not restored: %1 -> %2")
-                .arg(list->Items(i)->FileName, list->Items(i)->Comment.Values(QStringLiteral("SavePath"))));
+            QStringLiteral("Not restored: %1 -> %2").arg(list->Items(i)->FileName, list->Items(i)->Record.SavePath));
         list->RemoveByIndex(i);
     }
     bool unfinished = false;

@@ -5,7 +5,6 @@
 #include <QSet>
 #include <QString>
 
-#include "common/NameValueList.h"
 #include "download/DownloadList.h"
 #include "search/uUrlInfo.h"
 
@@ -17,21 +16,14 @@ class TMultiDownloader;
 // task records, the temporary folder, restoring the saved list and the status text. The
 // forms reach it with their dialogs as hooks.
 
-// The Comment of a task made from the record: "Action", "Id", "SC_Key", "Title", "Long",
-// "SavePath", "Page", "ConvertType", "Popularity", "PId", "TempPath", "Artist", "Album",
-// "Bitrate", in that order; a field whose text is empty gives no line.
-TNameValueList TaskComment(const TUrlInfo& info);
-// The record a task comment holds; a missing line reads as empty text or 0.
-TUrlInfo UrlInfoOfComment(const TNameValueList& comment);
-
 // Turns a confirmed record into a task: the address downloadURL + Id, resolved as a video,
-// downloading into TempPath, the record written into its Comment. False when the list
+// downloading into TempPath, the record kept on it. False when the list
 // refused it as a duplicate. Either way the scheduler looks for work afterwards.
 bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, const TUrlInfo& info);
 
-// The first task whose "SavePath" comment value is exactly path; nullptr when none.
+// The first task whose record's SavePath is exactly path; nullptr when none.
 TDownloadItem* TaskOfSavePath(const TDownloadList& list, const QString& path);
-// Whether a task's "SavePath" comment value is exactly path.
+// Whether a task's record's SavePath is exactly path.
 bool IsSavePathInList(const TDownloadList& list, const QString& path);
 
 // The path itself while no file has it and taken() says no; else the same name with "(1)",
@@ -71,7 +63,7 @@ struct TRestoreHooks
     std::function<void()> ShowList;
 };
 // Loads the saved list through its store, dropping (with a log line) every task whose
-// download file is not a temporary file in the temporary folder or whose "SavePath" is not
+// download file is not a temporary file in the temporary folder or whose record's SavePath is not
 // an absolute MP3 path. When tasks are unfinished they are resumed from their partial files
 // if the user agrees (asked only while message 24's remembered answer is OK) or removed
 // with their files otherwise, and the list window is shown when

@@ -7,13 +7,10 @@
 
 namespace
 {
-QString LengthText(const QString& seconds)
+QString LengthText(int seconds)
 {
-    bool ok = false;
-    const int total = std::max(0, seconds.toInt(&ok));
-    return QStringLiteral("%1:%2")
-        .arg(ok ? total / 60 : 0, 2, 10, QChar(u'0'))
-        .arg(ok ? total % 60 : 0, 2, 10, QChar(u'0'));
+    const int total = std::max(0, seconds);
+    return QStringLiteral("%1:%2").arg(total / 60, 2, 10, QChar(u'0')).arg(total % 60, 2, 10, QChar(u'0'));
 }
 
 int PictureOfState(EDownloadState state)
@@ -90,11 +87,11 @@ QVariant TDownloadListModel::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case KTitle:
-        return item->Comment.Values(QStringLiteral("Title"));
+        return item->Record.Title;
     case KSaveLocation:
-        return item->Comment.Values(QStringLiteral("SavePath"));
+        return item->Record.SavePath;
     case KLength:
-        return LengthText(item->Comment.Values(QStringLiteral("Long")));
+        return LengthText(item->Record.Long);
     case KStatus:
         return StatusText(*item);
     default:
@@ -159,7 +156,7 @@ QString TDownloadListModel::StateWord(const TDownloadItem& item) const
 QString TDownloadListModel::AccessibleText(const TDownloadItem& item) const
 {
     const QString state = StateWord(item);
-    QStringList parts{item.Comment.Values(QStringLiteral("Title")), state};
+    QStringList parts{item.Record.Title, state};
     const QString status = StatusText(item);
     // The progress, speed or a retry's countdown; a failure is never read without its reason.
     const bool failed = item.DownloadState() == KFailed || FNotes.value(&item).Kind == ENote::ConversionFailed;
@@ -216,7 +213,7 @@ QString TDownloadListModel::ToolTip(const TDownloadItem& item) const
     if (item.DownloadState() == KDownloading && item.BytesReaded() > 0)
         return TransferProgressText(item.BytesReaded(), item.TotalSize(), item.Speed(), item.SecondsLeft(),
                                     TProgressWords::FromLanguage(FAppString));
-    return item.Comment.Values(QStringLiteral("SavePath"));
+    return item.Record.SavePath;
 }
 
 TDownloadListModel::ENote TDownloadListModel::NoteOf(int row) const

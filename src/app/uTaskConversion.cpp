@@ -185,7 +185,7 @@ void TTaskConversion::DownloadFinished(int index, const QString& fileName, qint6
 TFFEncoder* TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileName,
                                              const std::shared_ptr<TGrowingInput>& source)
 {
-    const TUrlInfo info = UrlInfoOfComment(item->Comment);
+    const TUrlInfo& info = item->Record;
     const QString savePath = info.SavePath;
     const bool removeTemporary = RemoveTemporaryFiles;
     const std::shared_ptr<TCoverFetch> cover = TCoverFetch::Start(

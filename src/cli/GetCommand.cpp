@@ -85,11 +85,11 @@ int RunGet(const TCliArgs& args)
     };
     md.OnRetryEvent = [&](TDownloadList* sender, int index) {
         TDownloadItem* item = sender->Items(index);
-        CliProgress(QStringLiteral("[%1] %2").arg(UrlInfoOfComment(item->Comment).Id, RetryWaitText(item->RetryWait())),
+        CliProgress(QStringLiteral("[%1] %2").arg(item->Record.Id, RetryWaitText(item->RetryWait())),
                     true);
     };
     TTaskConversion conversion(md, [&](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
-        const TUrlInfo info = UrlInfoOfComment(item->Comment);
+        const TUrlInfo& info = item->Record;
         switch (step) {
         case TTaskConversion::EStep::Streaming:
             CliProgress(QStringLiteral("[%1] converting while it arrives (%2)").arg(info.Id, reason), true);
@@ -119,7 +119,7 @@ int RunGet(const TCliArgs& args)
         conversion.TransferStateChanged(item, state);
         if (state != KFailed)
             return;
-        const TUrlInfo info = UrlInfoOfComment(item->Comment);
+        const TUrlInfo& info = item->Record;
         settle(info.SavePath, false, QStringLiteral("[%1] failed: %2").arg(info.Id, item->LastError().Text));
         md.Resume();
     };
@@ -127,7 +127,7 @@ int RunGet(const TCliArgs& args)
         TDownloadItem* item = sender->Items(index);
         conversion.TransferProgress(item, readed);
         CliProgress(
-            QStringLiteral("[%1] %2").arg(UrlInfoOfComment(item->Comment).Id,
+            QStringLiteral("[%1] %2").arg(item->Record.Id,
                                           TransferProgressText(readed, totalSize, item->Speed(), item->SecondsLeft())),
             false, index);
     };

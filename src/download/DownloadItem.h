@@ -7,11 +7,11 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "common/NameValueList.h"
 #include "download/DownloadTypes.h"
 #include "download/TransferRate.h"
 #include "net/HttpCharset.h"
 #include "net/TransferError.h"
+#include "search/uUrlInfo.h"
 
 class QTimer;
 class THttpDownloadThread;
@@ -33,7 +33,7 @@ struct TRetryWait
 
 // One download task: the address to fetch, the file to fill, the redirect step that first
 // turns the address into the real stream address, its state and progress, and the
-// application's data for the task (Comment). All members are used on the main thread.
+// song's record (Record). All members are used on the main thread.
 class TDownloadItem final
 {
 public:
@@ -69,7 +69,7 @@ public:
     QString PostQuery;
     QString Referer;
     bool WaitThread = false; // Download returns only once the transfer has ended
-    TNameValueList Comment;
+    TUrlInfo Record;         // the song the task is for; empty for a plain file download
     QString Caption;
     EDownloadType DownloadType = KFile;
     int ProgressPercent = 0;

@@ -71,7 +71,7 @@ bool TDownloadList::Append(std::unique_ptr<TDownloadItem> item)
 TDownloadListRecord TDownloadList::RecordOf(const TEntry& entry)
 {
     const TDownloadItem& item = *entry.Item;
-    return {entry.Text, item.FileName, item.Caption, item.Comment, item.DownloadState(), item.OrgRedirectOptions};
+    return {entry.Text, item.FileName, item.Caption, item.Record, item.DownloadState(), item.OrgRedirectOptions};
 }
 
 void TDownloadList::Tell(TListChange::EKind kind, int a, int b)
@@ -247,7 +247,7 @@ void TDownloadList::AppendRecords(const QList<TDownloadListRecord>& records)
         item->URL = record.URL;
         item->FileName = record.FileName;
         item->Caption = record.Caption;
-        item->Comment = record.Comment;
+        item->Record = record.Record;
         item->RestoreState(record.State);
         item->RedirectOptions = record.RedirectOptions;
         item->OrgRedirectOptions = record.RedirectOptions;

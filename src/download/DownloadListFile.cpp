@@ -8,6 +8,7 @@
 #include "common/DebugLog.h"
 #include "common/MemIniFile.h"
 #include "common/TextFunctions.h"
+#include "download/TaskRecordLines.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ void WriteDownloadListRecords(const QList<TDownloadListRecord>& records, TMemIni
         ini.WriteString(section, KURL, OneLine(r.URL));
         ini.WriteString(section, KFileName, OneLine(r.FileName));
         ini.WriteString(section, KCaption, OneLine(r.Caption));
-        ini.WriteString(section, KComment, OneLine(r.Comment.CommaText()));
+        ini.WriteString(section, KComment, OneLine(TaskComment(r.Record).CommaText()));
         ini.WriteInteger(section, KState, r.State);
         ini.WriteBool(section, KINeedRedirect, r.RedirectOptions.YesINeedRedirect);
         ini.WriteInteger(section, KRedirectTheme, r.RedirectOptions.RedirectTheme);
@@ -87,7 +88,9 @@ QList<TDownloadListRecord> ReadDownloadListRecords(const TMemIniFile& ini)
         r.URL = values.Values(KURL);
         r.FileName = values.Values(KFileName);
         r.Caption = values.Values(KCaption);
-        r.Comment.SetCommaText(values.Values(KComment));
+        TNameValueList comment;
+        comment.SetCommaText(values.Values(KComment));
+        r.Record = UrlInfoOfComment(comment);
         r.State = KeptState(integer(KState, KReady));
         r.RedirectOptions.YesINeedRedirect = integer(KINeedRedirect, 0) != 0;
         r.RedirectOptions.RedirectTheme = RedirectThemeOf(integer(KRedirectTheme, KYouTube));

@@ -4,8 +4,8 @@
 #include <QList>
 #include <QString>
 
-#include "common/NameValueList.h"
 #include "download/DownloadTypes.h"
+#include "search/uUrlInfo.h"
 
 class TMemIniFile;
 
@@ -23,7 +23,7 @@ struct TDownloadListRecord
     QString URL; // the address the task was added with, trimmed
     QString FileName;
     QString Caption;
-    TNameValueList Comment;
+    TUrlInfo Record; // kept as the task's comment lines (see TaskRecordLines.h)
     EDownloadState State = KReady;
     TRedirOptions RedirectOptions; // the redirect as given when the task was added
 

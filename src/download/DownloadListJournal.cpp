@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "download/TaskRecordLines.h"
+
 namespace
 {
 const QString KJournal = QStringLiteral("journal");
@@ -20,7 +22,7 @@ QJsonObject TaskObject(const TDownloadListRecord& r)
         {QStringLiteral("URL"), r.URL},
         {QStringLiteral("FileName"), r.FileName},
         {QStringLiteral("Caption"), r.Caption},
-        {QStringLiteral("Comment"), r.Comment.CommaText()},
+        {QStringLiteral("Comment"), TaskComment(r.Record).CommaText()},
         {QStringLiteral("State"), static_cast<int>(r.State)},
         {QStringLiteral("INeedRedirect"), r.RedirectOptions.YesINeedRedirect},
         {QStringLiteral("RedirectTheme"), static_cast<int>(r.RedirectOptions.RedirectTheme)},
@@ -35,7 +37,9 @@ TDownloadListRecord RecordOf(const QJsonObject& o)
     r.URL = o.value(QStringLiteral("URL")).toString();
     r.FileName = o.value(QStringLiteral("FileName")).toString();
     r.Caption = o.value(QStringLiteral("Caption")).toString();
-    r.Comment.SetCommaText(o.value(QStringLiteral("Comment")).toString());
+    TNameValueList comment;
+    comment.SetCommaText(o.value(QStringLiteral("Comment")).toString());
+    r.Record = UrlInfoOfComment(comment);
     r.State = KeptState(o.value(QStringLiteral("State")).toInt(KReady));
     r.RedirectOptions.YesINeedRedirect = o.value(QStringLiteral("INeedRedirect")).toBool();
     r.RedirectOptions.RedirectTheme = RedirectThemeOf(o.value(QStringLiteral("RedirectTheme")).toInt(KYouTube));

@@ -33,10 +33,10 @@ void TMultiDownloader::SyncEvents()
 }
 
 bool TMultiDownloader::Append(const QString& url, const QString& saveFileName, bool needRedirect,
-                              ERedirectTheme redirectTheme, const QString& redirectURL, const TNameValueList& comment)
+                              ERedirectTheme redirectTheme, const QString& redirectURL, const TUrlInfo& record)
 {
     auto item = std::make_unique<TDownloadItem>();
-    item->Comment = comment;
+    item->Record = record;
     item->URL = url;
     item->FileName = saveFileName;
     item->YoutubeVideoFmt = YouTubeVideoFmt;

@@ -39,10 +39,10 @@ public:
     // The list, with the current handlers copied into it.
     TDownloadList* DownloadList();
 
-    // Adds a task (not started: call Resume) with the application's data for it. False for a
+    // Adds a task (not started: call Resume) with the song's record. False for a
     // duplicate, which is dropped.
     bool Append(const QString& url, const QString& saveFileName, bool needRedirect, ERedirectTheme redirectTheme,
-                const QString& redirectURL, const TNameValueList& comment = TNameValueList());
+                const QString& redirectURL, const TUrlInfo& record = TUrlInfo());
     void Resume();
     void StopAll();
     // True while a task is actually at work (not waiting, finished or failed).

@@ -30,4 +30,6 @@ struct TUrlInfo
     QString Artist;
     QString Album;
     int Bitrate = 0;
+
+    bool operator==(const TUrlInfo&) const = default;
 };

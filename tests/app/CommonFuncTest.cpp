@@ -11,6 +11,7 @@
 #include "app/uCommonFunc.h"
 #include "download/DownloadListStore.h"
 #include "download/MultiDownloader.h"
+#include "download/TaskRecordLines.h"
 #include "framework/KvSettings.h"
 
 namespace
@@ -76,7 +77,7 @@ TEST_F(CommonFunc, AddedTasksCarryTheirRecordAndDuplicatesAreRefused)
     ASSERT_EQ(list.ItemCount(), 1);
     EXPECT_EQ(list.Items(0)->URLOrg(), QStringLiteral("http://127.0.0.1:1/watch?v=abc"));
     EXPECT_EQ(list.Items(0)->FileName, first.TempPath);
-    EXPECT_EQ(UrlInfoOfComment(list.Items(0)->Comment).SavePath, first.SavePath);
+    EXPECT_EQ(list.Items(0)->Record, first);
     EXPECT_TRUE(IsSavePathInList(list, first.SavePath));
     EXPECT_FALSE(IsSavePathInList(list, QStringLiteral("/music/summer rain.mp3")));
 

@@ -35,10 +35,10 @@ protected:
         info.Title = QStringLiteral("Song ") + id;
         info.SavePath = QStringLiteral("/music/%1.mp3").arg(id);
         info.TempPath = QStringLiteral("/tmp/dl/%1.mp3.mtd").arg(id);
+        info.Long = longText.toInt();
         EXPECT_TRUE(AddDownloadTask(FDownloader, QStringLiteral("http://127.0.0.1:1/watch?v="), info));
         TDownloadList& list = *FDownloader.DownloadList();
         TDownloadItem* item = list.Items(list.ItemCount() - 1);
-        item->Comment.SetValue(QStringLiteral("Long"), longText);
         return item;
     }
 

@@ -39,7 +39,7 @@ void WriteListWithOneSong(const TProgramSandbox& run, const TDemoSite& site, con
     TDownloadListRecord record;
     record.URL = DemoServiceInfo(site.BaseUrl()).Values(QStringLiteral("DownloadURL")) + song.Id;
     record.FileName = info.TempPath;
-    record.Comment = TaskComment(info);
+    record.Record = info;
     record.RedirectOptions = {true, KYouTube, QString()};
     TMemIniFile ini;
     WriteDownloadListRecords({record}, ini);

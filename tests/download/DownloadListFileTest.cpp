@@ -7,16 +7,18 @@
 
 #include "TestSupport.h"
 #include "common/MemIniFile.h"
+#include "download/TaskRecordLines.h"
 
 namespace
 {
 TDownloadListRecord Record(const QString& url, const QStringList& comment, EDownloadState state)
 {
+    TNameValueList lines(comment);
     TDownloadListRecord r;
     r.URL = url;
     r.FileName = QStringLiteral("/tmp/x/") + QString(url).remove(u'/').remove(u':') + QStringLiteral(".mtd");
     r.Caption = QString();
-    r.Comment = TNameValueList(comment);
+    r.Record = UrlInfoOfComment(lines);
     r.State = state;
     r.RedirectOptions = {true, KYouTube, QString()};
     return r;
@@ -34,9 +36,9 @@ QList<TDownloadListRecord> RoundTrip(const QList<TDownloadListRecord>& records)
     return ReadDownloadListRecords(in);
 }
 
-// Comments as the application writes them: name=value lines with blanks, commas, quotes,
-// non-Latin letters and values far beyond the 2047 characters a profile reader would keep.
-TEST(DownloadListFile, CommentsSurviveWhole)
+// Records as the application writes them: texts with blanks, commas, quotes, non-Latin
+// letters and values far beyond the 2047 characters a profile reader would keep.
+TEST(DownloadListFile, RecordsSurviveWhole)
 {
     const QString longValue = QStringLiteral("TempPath=") + QString(5000, u'x') + QStringLiteral("end");
     const struct
@@ -61,7 +63,7 @@ TEST(DownloadListFile, CommentsSurviveWhole)
     const QList<TDownloadListRecord> back = RoundTrip(records);
     ASSERT_EQ(back.size(), records.size());
     for (int i = 0; i < back.size(); ++i)
-        EXPECT_EQ(back[i].Comment.Lines(), records[i].Comment.Lines()) << rows[i].Name;
+        EXPECT_EQ(back[i].Record, records[i].Record) << rows[i].Name;
 }
 
 TEST(DownloadListFile, StatesAndRedirectsComeBack)
@@ -93,8 +95,8 @@ TEST(DownloadListFile, LineBreaksInValuesDoNotCutTheTask)
     records[0].Caption = QStringLiteral("a\r\nb");
     const QList<TDownloadListRecord> back = RoundTrip(records);
     ASSERT_EQ(back.size(), 1);
-    EXPECT_EQ(back[0].Comment.Values("Title"), QStringLiteral("two lines"));
-    EXPECT_EQ(back[0].Comment.Values("SavePath"), QStringLiteral("/m/a.mp3"));
+    EXPECT_EQ(back[0].Record.Title, QStringLiteral("two lines"));
+    EXPECT_EQ(back[0].Record.SavePath, QStringLiteral("/m/a.mp3"));
     EXPECT_EQ(back[0].Caption, QStringLiteral("a  b"));
 }
 
@@ -142,7 +144,7 @@ TEST(DownloadListFile, DefaultsOfAMinimalSection)
     ASSERT_EQ(records.size(), 1);
     // A task saved without its redirect keys is a video task.
     EXPECT_EQ(records[0].RedirectOptions, (TRedirOptions{false, KYouTube, QString()}));
-    EXPECT_TRUE(records[0].Comment.IsEmpty());
+    EXPECT_EQ(records[0].Record, TUrlInfo());
 }
 } // namespace
 

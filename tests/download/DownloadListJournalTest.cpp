@@ -9,7 +9,8 @@ TDownloadListRecord Task(const QString& id, EDownloadState state = KReady)
     TDownloadListRecord r;
     r.URL = QStringLiteral("http://127.0.0.1:1/watch?v=") + id;
     r.FileName = QStringLiteral("/tmp/d/") + id + QStringLiteral(".mp3.mtd");
-    r.Comment = TNameValueList(QStringList{QStringLiteral("Id=") + id, QStringLiteral("Title=") + id});
+    r.Record.Id = id;
+    r.Record.Title = id;
     r.State = state;
     r.RedirectOptions = {true, KYouTube, QString()};
     return r;
@@ -19,7 +20,7 @@ QString Ids(const QList<TDownloadListRecord>& records)
 {
     QString ids;
     for (const TDownloadListRecord& r : records)
-        ids += r.Comment.Values(QStringLiteral("Id"));
+        ids += r.Record.Id;
     return ids;
 }
 
@@ -28,7 +29,7 @@ TEST(DownloadListJournal, ChangesComeBackAsWrittenOnOneLine)
 {
     TDownloadListRecord hostile = Task(QStringLiteral("h"), KFinished);
     hostile.Caption = QStringLiteral("line\nbreak \"quoted\" \\ \u6771\u4EAC {\"op\":\"remove\",\"a\":0}");
-    hostile.Comment.SetValue(QStringLiteral("Title"), QStringLiteral("Rock, Paper\r\n& \"Scissors\""));
+    hostile.Record.Title = (QStringLiteral("Rock, Paper\r\n& \"Scissors\""));
     hostile.RedirectOptions = {false, KCustom, QStringLiteral("http://x/?a=1&b=\u00FC")};
     const TListChange changes[] = {
         {TListChange::KAdd, -1, -1, Task(QStringLiteral("a"))},

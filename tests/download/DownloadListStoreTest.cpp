@@ -50,8 +50,10 @@ TEST_F(DownloadListStoreTest, EveryChangeIsOnDiskWithinTheDelayWithoutASave)
     const auto settled = [&] { return WaitUntil([&] { return OnDisk(listFile) == AsKept(list.Records()); }, 5000); };
 
     ASSERT_TRUE(AppendDirect(Base() + QStringLiteral("/bytes/3000"), File(QStringLiteral("a.bin"))));
-    ASSERT_TRUE(Md->Append(Base() + QStringLiteral("/bytes/20"), File(QStringLiteral("b.bin")), false, KDirect,
-                           QString(), TNameValueList(QStringList{QStringLiteral("Title=B, \"the\" song")})));
+    TUrlInfo song;
+    song.Title = QStringLiteral("B, \"the\" song");
+    ASSERT_TRUE(
+        Md->Append(Base() + QStringLiteral("/bytes/20"), File(QStringLiteral("b.bin")), false, KDirect, QString(), song));
     ASSERT_TRUE(AppendDirect(Base() + QStringLiteral("/bytes/10?fault=404"), File(QStringLiteral("c.bin"))));
     EXPECT_TRUE(settled());
     Md->Resume();
@@ -62,7 +64,7 @@ TEST_F(DownloadListStoreTest, EveryChangeIsOnDiskWithinTheDelayWithoutASave)
     list.RemoveByIndex(2);
     EXPECT_TRUE(settled());
     EXPECT_EQ(OnDisk(listFile).size(), 2);
-    EXPECT_EQ(OnDisk(listFile)[0].Comment.Values(QStringLiteral("Title")), QStringLiteral("B, \"the\" song"));
+    EXPECT_EQ(OnDisk(listFile)[0].Record.Title, QStringLiteral("B, \"the\" song"));
     // The journal was written, never the whole list again.
     EXPECT_FALSE(TestSupport::ReadFile(TDownloadListStore::JournalFileOf(listFile)).isEmpty());
     list.ClearCompleted();

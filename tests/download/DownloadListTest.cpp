@@ -15,11 +15,15 @@ using TestSupport::WaitUntil;
 
 using DownloadListTest = DownloadTest;
 
-QStringList SongComment(const QString& id, const QString& title)
+TUrlInfo SongRecord(const QString& id, const QString& title)
 {
-    return {QStringLiteral("Action=2"), QStringLiteral("Id=") + id, QStringLiteral("Title=") + title,
-            QStringLiteral("SavePath=/home/u/Music/") + title + QStringLiteral(".mp3"),
-            QStringLiteral("TempPath=") + QString(3000, u'p')};
+    TUrlInfo record;
+    record.Action = UA_DOWNLOAD;
+    record.Id = id;
+    record.Title = title;
+    record.SavePath = QStringLiteral("/home/u/Music/") + title + QStringLiteral(".mp3");
+    record.TempPath = QString(3000, u'p');
+    return record;
 }
 
 // Finished, failed and running tasks saved and loaded by a new scheduler: the finished one
@@ -35,14 +39,14 @@ TEST_F(DownloadListTest, SaveAndLoadRoundTrip)
     ASSERT_TRUE(Md->Append(QStringLiteral("  http://site.invalid/watch?v=abc  "), File(QStringLiteral("waiting.mtd")),
                            true, KYouTube, QString()));
     TDownloadList* list = Md->DownloadList();
-    const QStringList comments[] = {
-        SongComment(QStringLiteral("a1"), QStringLiteral("Rock, Paper & \"Scissors\"")),
-        SongComment(QStringLiteral("b2"), QStringLiteral("Caf\u00E9 'del' Sol")),
-        SongComment(QStringLiteral("c3"), QStringLiteral("\u6771\u4EAC, \"\"")),
+    const TUrlInfo records[] = {
+        SongRecord(QStringLiteral("a1"), QStringLiteral("Rock, Paper & \"Scissors\"")),
+        SongRecord(QStringLiteral("b2"), QStringLiteral("Caf\u00E9 'del' Sol")),
+        SongRecord(QStringLiteral("c3"), QStringLiteral("\u6771\u4EAC, \"\"")),
         {},
     };
     for (int i = 0; i < 4; ++i)
-        list->Items(i)->Comment = TNameValueList(comments[i]);
+        list->Items(i)->Record = records[i];
     list->Items(1)->Caption = QStringLiteral("a caption, with \"quotes\"");
     Md->SetMaxTasks(1); // one after the other: the last one is still waiting
     Md->Resume();
@@ -61,7 +65,7 @@ TEST_F(DownloadListTest, SaveAndLoadRoundTrip)
         const TDownloadItem* a = list->Items(i);
         const TDownloadItem* b = back->Items(i);
         EXPECT_EQ(b->DownloadState(), states[i]) << i;
-        EXPECT_EQ(b->Comment.Lines(), comments[i]) << i;
+        EXPECT_EQ(b->Record, records[i]) << i;
         EXPECT_EQ(b->URL, list->EntryText(i)) << i;
         EXPECT_EQ(b->FileName, a->FileName) << i;
         EXPECT_EQ(b->Caption, a->Caption) << i;

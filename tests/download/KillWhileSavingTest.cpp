@@ -38,7 +38,7 @@ TEST(KillWhileSaving, ListFileIsAlwaysWhole)
         for (int i = 0; i < KSaveLoopTasks; ++i) {
             ASSERT_EQ(records[i].URL, SaveLoopUrl(i)) << "round " << round << " task " << i;
             ASSERT_EQ(records[i].FileName, SaveLoopFileName(i)) << "round " << round << " task " << i;
-            ASSERT_EQ(records[i].Comment, SaveLoopComment(i)) << "round " << round << " task " << i;
+            ASSERT_EQ(records[i].Record, SaveLoopRecord(i)) << "round " << round << " task " << i;
         }
     }
 }

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
         md.Append(SaveLoopUrl(i), SaveLoopFileName(i), true, KYouTube, QString());
     TDownloadList* list = md.DownloadList();
     for (int i = 0; i < KSaveLoopTasks; ++i)
-        list->Items(i)->Comment = SaveLoopComment(i);
+        list->Items(i)->Record = SaveLoopRecord(i);
     for (long round = 0;; ++round) {
         list->Items(0)->Caption = QString::number(round);
         if (!list->SaveToFile(path))

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/NameValueList.h"
+#include "search/uUrlInfo.h"
 
 // The tasks the save-loop helper writes, known to the test that reads them back.
 constexpr int KSaveLoopTasks = 300;
@@ -18,10 +18,13 @@ inline QString SaveLoopFileName(int i)
     return QStringLiteral("/tmp/Downloading/Song %1.mp3.mtd").arg(i);
 }
 
-inline TNameValueList SaveLoopComment(int i)
+inline TUrlInfo SaveLoopRecord(int i)
 {
-    return TNameValueList(QStringList{QStringLiteral("Action=2"), QStringLiteral("Id=task%1").arg(i),
-                                      QStringLiteral("Title=Song, \"number\" %1").arg(i),
-                                      QStringLiteral("SavePath=/home/u/Music/Song %1.mp3").arg(i),
-                                      QStringLiteral("TempPath=") + QString(400, QChar(u'a' + i % 26))});
+    TUrlInfo record;
+    record.Action = UA_DOWNLOAD;
+    record.Id = QStringLiteral("task%1").arg(i);
+    record.Title = QStringLiteral("Song, \"number\" %1").arg(i);
+    record.SavePath = QStringLiteral("/home/u/Music/Song %1.mp3").arg(i);
+    record.TempPath = QString(400, QChar(u'a' + i % 26));
+    return record;
 }

@@ -165,7 +165,7 @@ TEST_F(DownloadListWindow, ActionsFollowTheTaskStateInAnyLanguage)
     EXPECT_TRUE(FOpened.isEmpty());
     ListFrame().SelectRow(0);
     emit ListFrame().lvDL()->doubleClicked(ListFrame().lvDL()->model()->index(0, 0));
-    EXPECT_EQ(FOpened, QStringList{List().Items(0)->Comment.Values(QStringLiteral("SavePath"))});
+    EXPECT_EQ(FOpened, QStringList{List().Items(0)->Record.SavePath});
 }
 
 TEST_F(DownloadListWindow, ListActionsAskWhereTheyStopWork)
@@ -181,7 +181,7 @@ TEST_F(DownloadListWindow, ListActionsAskWhereTheyStopWork)
         return List().Items(0)->DownloadState() == KDownloading && QFileInfo(resumeFiles[0]).size() > 0 &&
                QFileInfo::exists(resumeFiles[1]);
     }));
-    const QString downloading = List().Items(0)->Comment.Values(QStringLiteral("SavePath"));
+    const QString downloading = List().Items(0)->Record.SavePath;
 
     // A task that is not downloading goes without a question.
     ListFrame().SelectRow(1);
@@ -236,13 +236,13 @@ TEST_F(DownloadListWindow, TheListIsOnDiskAsItChangesWithoutAQuit)
         store.Detach();
         QStringList paths;
         for (const TDownloadListRecord& record : md.DownloadList()->Records())
-            paths.append(record.Comment.Values(QStringLiteral("SavePath")));
+            paths.append(record.Record.SavePath);
         return paths;
     };
     const auto inWindow = [this] {
         QStringList paths;
         for (int i = 0; i < List().ItemCount(); ++i)
-            paths.append(List().Items(i)->Comment.Values(QStringLiteral("SavePath")));
+            paths.append(List().Items(i)->Record.SavePath);
         return paths;
     };
     Downloader().SetMaxTasks(0);

@@ -166,7 +166,7 @@ TEST_F(PasteLink, ADroppedLinkOpensTheDialogAndBecomesATask)
         EXPECT_EQ(FTitles.last(), row.Song.Title);
         const TDownloadItem* task = list.Items(list.ItemCount() - 1);
         ASSERT_NE(task, nullptr);
-        EXPECT_EQ(task->Comment.Values(QStringLiteral("Title")), row.Song.Title);
+        EXPECT_EQ(task->Record.Title, row.Song.Title);
         EXPECT_TRUE(task->URL.endsWith(QStringLiteral("=") + row.Song.Id)) << task->URL.toStdString();
     }
     EXPECT_EQ(list.ItemCount(), 2);

@@ -205,7 +205,7 @@ void TfrmMain::CreateDownloader()
                                                            : ENote::None;
             if (step == TTaskConversion::EStep::Failed)
                 DebugLog::LogTag(QStringLiteral("Download"),
-                                 item->Comment.Values(QStringLiteral("SavePath")) + QStringLiteral(": ") + reason);
+                                 item->Record.SavePath + QStringLiteral(": ") + reason);
             if (FDownloadList)
                 FDownloadList->Model()->SetTaskNote(item, note, step == EStep::Failed ? reason : QString());
             if (step == EStep::Written || step == EStep::Failed)
@@ -241,8 +241,8 @@ void TfrmMain::CreateNotifier()
 void TfrmMain::TellDesktop(const TDownloadItem& item, TTaskNotice::EKind kind, const QString& reason)
 {
     if (FNoticeBatch)
-        FNoticeBatch->Add({kind, item.Comment.Values(QStringLiteral("Title")),
-                           item.Comment.Values(QStringLiteral("SavePath")), reason});
+        FNoticeBatch->Add({kind, item.Record.Title,
+                           item.Record.SavePath, reason});
 }
 
 void TfrmMain::TaskStateChanged(int index, EDownloadState state)
@@ -253,7 +253,7 @@ void TfrmMain::TaskStateChanged(int index, EDownloadState state)
         // A failure makes room for the next waiting task; its reason goes to the log (and
         // the row's tool tip).
         if (const TDownloadItem* item = FDownloader->DownloadList()->Items(index)) {
-            DebugLog::LogTag(QStringLiteral("Download"), item->Comment.Values(QStringLiteral("SavePath")) +
+            DebugLog::LogTag(QStringLiteral("Download"), item->Record.SavePath +
                                                              QStringLiteral(": ") + item->LastError().Text);
             TellDesktop(*item, TTaskNotice::KFailed, item->LastError().Text);
         }
@@ -429,11 +429,11 @@ void TfrmMain::ConnectListActions()
     connect(ui.actOpenFile, &QAction::triggered, this, [this, selected] {
         const int row = FDownloadList->SelectedRow();
         if (row >= 0 && FDownloadList->Model()->IsFileWritten(row))
-            OpenLocalPath(selected()->Comment.Values(QStringLiteral("SavePath")));
+            OpenLocalPath(selected()->Record.SavePath);
     });
     connect(ui.actOpenContainingFolder, &QAction::triggered, this, [this, selected] {
         if (const TDownloadItem* item = selected())
-            OpenLocalPath(QFileInfo(item->Comment.Values(QStringLiteral("SavePath"))).absolutePath());
+            OpenLocalPath(QFileInfo(item->Record.SavePath).absolutePath());
     });
     connect(ui.actRemoveTask, &QAction::triggered, this, [this, selected] {
         const TDownloadItem* item = selected();
