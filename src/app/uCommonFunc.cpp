@@ -6,7 +6,6 @@
 
 #include "common/DebugLog.h"
 #include "download/DownloadListStore.h"
-#include "download/MultiDownloader.h"
 #include "download/TaskStatusText.h"
 #include "framework/KvSettings.h"
 #include "net/ResumeState.h"
@@ -19,24 +18,9 @@ constexpr int KOK = 1;
 bool IsRestorableTask(const TDownloadItem& item, const QString& temporaryDir);
 } // namespace
 
-bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, const TUrlInfo& info)
-{
-    const bool added = downloader.Append(downloadURL + info.Id, info.TempPath, true, KYouTube, QString(), info);
-    downloader.Resume();
-    return added;
-}
-
-TDownloadItem* TaskOfSavePath(const TDownloadList& list, const QString& path)
-{
-    for (int i = 0; i < list.ItemCount(); ++i)
-        if (list.Items(i)->Record.SavePath == path)
-            return list.Items(i);
-    return nullptr;
-}
-
 bool IsSavePathInList(const TDownloadList& list, const QString& path)
 {
-    return TaskOfSavePath(list, path) != nullptr;
+    return list.TaskOfSavePath(path) != nullptr;
 }
 
 QString FixFileName(const QString& path, const std::function<bool(const QString& path)>& taken)
@@ -135,29 +119,28 @@ bool IsRestorableTask(const TDownloadItem& item, const QString& temporaryDir)
 }
 } // namespace
 
-TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings& settings, TDownloadListStore& store,
+TDownloadListLoad RestoreDownloadList(TDownloadList& list, TKvSettings& settings, TDownloadListStore& store,
                                       const TRestoreHooks& hooks)
 {
-    TDownloadList* list = downloader.DownloadList();
     const TDownloadListLoad load = store.Load();
     // The file comes from disk: a task that would write outside the temporary folder, or
     // convert into anything but an MP3 file, is not taken.
     const QString temporaryDir = DownloadTempDirOf(settings);
-    for (int i = list->ItemCount() - 1; i >= 0; --i) {
-        if (IsRestorableTask(*list->Items(i), temporaryDir))
+    for (int i = list.ItemCount() - 1; i >= 0; --i) {
+        if (IsRestorableTask(*list.Items(i), temporaryDir))
             continue;
         DebugLog::LogTag(
             QStringLiteral("DownloadList"),
-            QStringLiteral("Not restored: %1 -> %2").arg(list->Items(i)->FileName, list->Items(i)->Record.SavePath));
-        list->RemoveByIndex(i);
+            QStringLiteral("Not restored: %1 -> %2").arg(list.Items(i)->FileName, list.Items(i)->Record.SavePath));
+        list.RemoveByIndex(i);
     }
     bool unfinished = false;
-    for (const EDownloadState state : list->States())
+    for (const EDownloadState state : list.States())
         unfinished = unfinished || state != KFinished;
     const bool ask = settings.GetMessageShowAgainResult(KContinueMessage) == KOK && hooks.AskContinue;
     const bool resume = unfinished && ask && hooks.AskContinue() == KOK;
     if (unfinished && !resume)
-        list->ClearInCompleted();
+        list.ClearInCompleted();
     // A list that could not be read and still lies where it was is neither replaced nor
     // taken as empty: its tasks' files stay too.
     if (!load.Ok && load.KeptAs.isEmpty()) {
@@ -167,9 +150,7 @@ TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings&
     // The list is kept as it now stands, and what no task resumes from leaves the
     // temporary folder (a crash, or a declined restart, may have left anything there).
     store.Save();
-    ClearTemporaryDir(settings, ResumableTaskFiles(*list));
-    if (resume)
-        downloader.Resume();
+    ClearTemporaryDir(settings, ResumableTaskFiles(list));
     if (unfinished && settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")) && hooks.ShowList)
         hooks.ShowList();
     return load;

@@ -10,19 +10,11 @@
 
 class TDownloadListStore;
 class TKvSettings;
-class TMultiDownloader;
 
 // The glue between the songs on result pages and the download manager, without widgets:
 // task records, the temporary folder, restoring the saved list and the status text. The
 // forms reach it with their dialogs as hooks.
 
-// Turns a confirmed record into a task: the address downloadURL + Id, resolved as a video,
-// downloading into TempPath, the record kept on it. False when the list
-// refused it as a duplicate. Either way the scheduler looks for work afterwards.
-bool AddDownloadTask(TMultiDownloader& downloader, const QString& downloadURL, const TUrlInfo& info);
-
-// The first task whose record's SavePath is exactly path; nullptr when none.
-TDownloadItem* TaskOfSavePath(const TDownloadList& list, const QString& path);
 // Whether a task's record's SavePath is exactly path.
 bool IsSavePathInList(const TDownloadList& list, const QString& path);
 
@@ -69,7 +61,7 @@ struct TRestoreHooks
 // with their files otherwise, and the list window is shown when
 // "Settings.ShowListWhenAddTask" says so. The list is then saved as it stands and the
 // temporary folder emptied of what no task needs.
-TDownloadListLoad RestoreDownloadList(TMultiDownloader& downloader, TKvSettings& settings, TDownloadListStore& store,
+TDownloadListLoad RestoreDownloadList(TDownloadList& list, TKvSettings& settings, TDownloadListStore& store,
                                       const TRestoreHooks& hooks);
 
 // Tasks at work: not waiting, finished or failed (resolving a stream address counts).

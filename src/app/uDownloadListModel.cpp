@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "download/DownloadList.h"
 #include "download/TaskStatusText.h"
 
 namespace
@@ -30,10 +29,45 @@ int PictureOfState(EDownloadState state)
 }
 } // namespace
 
-TDownloadListModel::TDownloadListModel(TDownloadList& list, std::function<QString(const QString& name)> appString,
-                                       QObject* parent)
-    : QAbstractTableModel(parent), FList(list), FAppString(std::move(appString)), FRowCount(list.ItemCount())
+TDownloadListModel::TDownloadListModel(const TTaskSession& session,
+                                       std::function<QString(const QString& name)> appString, QObject* parent)
+    : QAbstractTableModel(parent), FSession(session), FAppString(std::move(appString)), FRowCount(session.Count())
 {
+    // The rows after a changed place move: their pending repaints go out first.
+    connect(&session, &TTaskSession::taskAboutToBeInserted, this, [this](int row) {
+        FlushChanges();
+        beginInsertRows({}, row, row);
+    });
+    connect(&session, &TTaskSession::taskInserted, this, [this] {
+        FRowCount = FSession.Count();
+        endInsertRows();
+    });
+    connect(&session, &TTaskSession::taskAboutToBeRemoved, this, [this](int row) {
+        FlushChanges();
+        beginRemoveRows({}, row, row);
+    });
+    connect(&session, &TTaskSession::taskRemoved, this, [this] {
+        FRowCount = FSession.Count();
+        endRemoveRows();
+    });
+    connect(&session, &TTaskSession::taskAboutToBeMoved, this, [this](int row, int to) {
+        FlushChanges();
+        // Qt counts the destination before the move: one step down lands before row to + 1.
+        beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
+    });
+    connect(&session, &TTaskSession::taskMoved, this, [this] { endMoveRows(); });
+    connect(&session, &TTaskSession::aboutToBeReset, this, [this] {
+        beginResetModel();
+        FBatch.stop();
+        FChangedRows.clear();
+    });
+    connect(&session, &TTaskSession::reset, this, [this] {
+        FRowCount = FSession.Count();
+        endResetModel();
+    });
+    connect(&session, &TTaskSession::taskChanged, this, [this](int row) { TaskChanged(row); });
+    connect(&session, &TTaskSession::taskFailed, this, &TDownloadListModel::TaskChanged);
+    connect(&session, &TTaskSession::taskFinished, this, &TDownloadListModel::TaskChanged);
     FBatch.setSingleShot(true);
     FBatch.setInterval(KBatchMilliseconds);
     connect(&FBatch, &QTimer::timeout, this, &TDownloadListModel::FlushChanges);
@@ -70,7 +104,7 @@ bool TDownloadListModel::setHeaderData(int section, Qt::Orientation orientation,
 
 QVariant TDownloadListModel::data(const QModelIndex& index, int role) const
 {
-    const TDownloadItem* item = index.isValid() && index.row() < FRowCount ? FList.Items(index.row()) : nullptr;
+    const TDownloadItem* item = index.isValid() && index.row() < FRowCount ? FSession.Task(index.row()) : nullptr;
     if (!item)
         return {};
     if (role == KPictureRole)
@@ -107,16 +141,16 @@ QString TDownloadListModel::Text(const char* name, const char* english) const
 
 QString TDownloadListModel::StatusText(const TDownloadItem& item) const
 {
-    switch (FNotes.value(&item).Kind) {
-    case ENote::Converting:
-    case ENote::ConversionFailed:
+    switch (item.Conversion) {
+    case EConversionState::Converting:
+    case EConversionState::Failed:
         return StateWord(item);
-    case ENote::ConvertingAlongside:
+    case EConversionState::Alongside:
         if (item.DownloadState() == KDownloading)
             return TransferStatusText(item) + QStringLiteral(", ") +
                    Text("Status.ConvertingAlongside", "converting alongside");
         break;
-    case ENote::None:
+    case EConversionState::None:
         break;
     }
     if (item.RetryWait().IsWaiting())
@@ -128,13 +162,13 @@ QString TDownloadListModel::StatusText(const TDownloadItem& item) const
 
 QString TDownloadListModel::StateWord(const TDownloadItem& item) const
 {
-    switch (FNotes.value(&item).Kind) {
-    case ENote::Converting:
+    switch (item.Conversion) {
+    case EConversionState::Converting:
         return Text("Status.Converting", "Converting");
-    case ENote::ConversionFailed:
+    case EConversionState::Failed:
         return Text("Status.ConversionFailed", "Conversion failed");
-    case ENote::ConvertingAlongside:
-    case ENote::None:
+    case EConversionState::Alongside:
+    case EConversionState::None:
         break;
     }
     switch (item.DownloadState()) {
@@ -159,7 +193,7 @@ QString TDownloadListModel::AccessibleText(const TDownloadItem& item) const
     QStringList parts{item.Record.Title, state};
     const QString status = StatusText(item);
     // The progress, speed or a retry's countdown; a failure is never read without its reason.
-    const bool failed = item.DownloadState() == KFailed || FNotes.value(&item).Kind == ENote::ConversionFailed;
+    const bool failed = item.DownloadState() == KFailed || item.Conversion == EConversionState::Failed;
     const QString detail = status != state ? status : failed ? ToolTip(item) : QString();
     if (!detail.isEmpty())
         parts.append(detail);
@@ -183,19 +217,18 @@ QString TDownloadListModel::TransferStatusText(const TDownloadItem& item) const
 
 bool TDownloadListModel::HidesProgress(const TDownloadItem& item) const
 {
-    const ENote note = FNotes.value(&item).Kind;
-    return note != ENote::None && note != ENote::ConvertingAlongside;
+    return item.Conversion == EConversionState::Converting || item.Conversion == EConversionState::Failed;
 }
 
 int TDownloadListModel::PictureOf(const TDownloadItem& item) const
 {
-    switch (FNotes.value(&item).Kind) {
-    case ENote::Converting:
+    switch (item.Conversion) {
+    case EConversionState::Converting:
         return 0;
-    case ENote::ConversionFailed:
+    case EConversionState::Failed:
         return 1;
-    case ENote::ConvertingAlongside:
-    case ENote::None:
+    case EConversionState::Alongside:
+    case EConversionState::None:
         break;
     }
     return PictureOfState(item.DownloadState());
@@ -204,8 +237,8 @@ int TDownloadListModel::PictureOf(const TDownloadItem& item) const
 QString TDownloadListModel::ToolTip(const TDownloadItem& item) const
 {
     // "Failed" is never all a user learns: the reason goes with it.
-    if (const auto note = FNotes.constFind(&item); note != FNotes.cend() && !note->Detail.isEmpty())
-        return note->Detail;
+    if (item.Conversion == EConversionState::Failed)
+        return item.ConversionError.Text;
     if (item.DownloadState() == KFailed)
         return item.LastError().Text;
     if (item.RetryWait().IsWaiting())
@@ -216,92 +249,16 @@ QString TDownloadListModel::ToolTip(const TDownloadItem& item) const
     return item.Record.SavePath;
 }
 
-TDownloadListModel::ENote TDownloadListModel::NoteOf(int row) const
-{
-    const TDownloadItem* item = row < FRowCount ? FList.Items(row) : nullptr;
-    return item ? FNotes.value(item).Kind : ENote::None;
-}
-
 bool TDownloadListModel::IsFileWritten(int row) const
 {
-    const TDownloadItem* item = row < FRowCount ? FList.Items(row) : nullptr;
-    return item && item->DownloadState() == KFinished && NoteOf(row) == ENote::None;
+    const TDownloadItem* item = row < FRowCount ? FSession.Task(row) : nullptr;
+    return item && item->DownloadState() == KFinished && item->Conversion == EConversionState::None;
 }
 
 bool TDownloadListModel::IsFailed(int row) const
 {
-    const TDownloadItem* item = row < FRowCount ? FList.Items(row) : nullptr;
-    return item && (item->DownloadState() == KFailed || NoteOf(row) == ENote::ConversionFailed);
-}
-
-void TDownloadListModel::ForgetNotesOfGoneTasks()
-{
-    QSet<const TDownloadItem*> present;
-    for (int i = 0; i < FList.ItemCount(); ++i)
-        present.insert(FList.Items(i));
-    for (auto it = FNotes.begin(); it != FNotes.end();)
-        it = present.contains(it.key()) ? std::next(it) : FNotes.erase(it);
-}
-
-void TDownloadListModel::TasksAppended()
-{
-    const int count = FList.ItemCount();
-    if (count <= FRowCount) {
-        Refresh();
-        return;
-    }
-    beginInsertRows({}, FRowCount, count - 1);
-    FRowCount = count;
-    endInsertRows();
-}
-
-void TDownloadListModel::RemoveTask(int row)
-{
-    if (row < 0 || row >= FRowCount)
-        return;
-    // The rows after it move up: their pending repaints go out first.
-    FlushChanges();
-    beginRemoveRows({}, row, row);
-    FList.RemoveByIndex(row);
-    FRowCount = FList.ItemCount();
-    ForgetNotesOfGoneTasks();
-    endRemoveRows();
-}
-
-void TDownloadListModel::MoveTaskUp(int row)
-{
-    MoveTask(row, row - 1);
-}
-
-void TDownloadListModel::MoveTaskDown(int row)
-{
-    MoveTask(row, row + 1);
-}
-
-void TDownloadListModel::MoveTask(int row, int to)
-{
-    if (row < 0 || to < 0 || row >= FRowCount || to >= FRowCount)
-        return;
-    FlushChanges();
-    // Qt counts the destination before the move: one step down lands before row to + 1.
-    beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
-    if (to > row)
-        FList.MoveDown(row);
-    else
-        FList.MoveUp(row);
-    endMoveRows();
-}
-
-void TDownloadListModel::Reset(const std::function<void()>& change)
-{
-    beginResetModel();
-    if (change)
-        change();
-    FBatch.stop();
-    FChangedRows.clear();
-    FRowCount = FList.ItemCount();
-    ForgetNotesOfGoneTasks();
-    endResetModel();
+    const TDownloadItem* item = row < FRowCount ? FSession.Task(row) : nullptr;
+    return item && (item->DownloadState() == KFailed || item->Conversion == EConversionState::Failed);
 }
 
 void TDownloadListModel::TaskChanged(int row)
@@ -311,7 +268,7 @@ void TDownloadListModel::TaskChanged(int row)
     FChangedRows.insert(row);
     if (!FBatch.isActive())
         FBatch.start();
-    if (!FTick.isActive() && IsLive(*FList.Items(row)))
+    if (!FTick.isActive() && IsLive(*FSession.Task(row)))
         FTick.start();
 }
 
@@ -324,7 +281,7 @@ void TDownloadListModel::Tick()
 {
     bool live = false;
     for (int row = 0; row < FRowCount; ++row) {
-        if (IsLive(*FList.Items(row))) {
+        if (IsLive(*FSession.Task(row))) {
             live = true;
             TaskChanged(row);
         }
@@ -332,15 +289,6 @@ void TDownloadListModel::Tick()
     if (!live)
         FTick.stop();
     emit Ticked();
-}
-
-void TDownloadListModel::SetTaskNote(const TDownloadItem* item, ENote note, const QString& detail)
-{
-    if (note == ENote::None)
-        FNotes.remove(item);
-    else
-        FNotes.insert(item, {note, detail});
-    TaskChanged(FList.IndexOf(item));
 }
 
 void TDownloadListModel::FlushChanges()

@@ -9,7 +9,7 @@
 #include "convert/AudioConversion.h"
 #include "convert/GrowingInput.h"
 #include "convert/ID3v2.h"
-#include "download/MultiDownloader.h"
+#include "download/DownloadList.h"
 #include "framework/KvSettings.h"
 #include "net/ResumeState.h"
 
@@ -21,24 +21,28 @@ void LogStreaming(const QString& file, const QString& line)
 }
 } // namespace
 
-TTaskConversion::TTaskConversion(TMultiDownloader& downloader, TOnStep onStep)
-    : FDownloader(downloader), FOnStep(std::move(onStep))
-{
-    FDownloader.OnFinishedEvent = [this](TDownloadList*, int index, const QString& fileName, const QString&,
-                                         qint64 resultLength) { DownloadFinished(index, fileName, resultLength); };
-}
+TTaskConversion::TTaskConversion(const TDownloadList& list, TOnStep onStep) : FList(list), FOnStep(std::move(onStep)) {}
 
 TTaskConversion::~TTaskConversion()
 {
-    FDownloader.OnFinishedEvent = nullptr;
     for (auto& [file, run] : FStreams)
         run.Source->Abandon();
+}
+
+int TTaskConversion::ConversionsRunning() const
+{
+    return RunningAudioConversions();
+}
+
+void TTaskConversion::StopAll()
+{
+    StopAllAudioConversions();
 }
 
 void TTaskConversion::TransferProgress(TDownloadItem* item, qint64 readed)
 {
     // Progress is reported for the file transfer only (not for a redirect's page).
-    if (!Streaming || !item || item->FileName.isEmpty())
+    if (!Streaming || !item || item->FileName.isEmpty() || item->Record.SavePath.isEmpty())
         return;
     const auto run = FStreams.find(item->FileName);
     if (run == FStreams.end()) {
@@ -68,7 +72,7 @@ void TTaskConversion::TransferStateChanged(TDownloadItem* item, EDownloadState s
     if (FStreams.count(item->FileName) == 0)
         return;
     DropStream(item->FileName);
-    FOnStep(item, EStep::StreamingEnded, QString());
+    FOnStep(item, EStep::StreamingEnded, {});
 }
 
 void TTaskConversion::StartStreaming(TDownloadItem* item, qint64 readed)
@@ -112,7 +116,7 @@ void TTaskConversion::StartStreaming(TDownloadItem* item, qint64 readed)
     }
     LogStreaming(file, verdict.Reason + QStringLiteral(": converted while it arrives"));
     FStreams[file] = {source, item->TransferNumber()};
-    FOnStep(item, EStep::Streaming, verdict.Reason);
+    FOnStep(item, EStep::Streaming, {EConversionError::None, verdict.Reason});
 }
 
 void TTaskConversion::DropStream(const QString& file)
@@ -132,54 +136,49 @@ void TTaskConversion::StreamEnded(const std::shared_ptr<TGrowingInput>& source, 
             continue;
         const QString file = run->first;
         FStreams.erase(run);
-        TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath);
+        TDownloadItem* task = FList.TaskOfSavePath(savePath);
         // A task that is gone, or whose input was given up, has nothing more to convert.
         if (!task || source->IsAbandoned())
             return;
         LogStreaming(file, QStringLiteral("the conversion could not follow; converted after the transfer"));
         FNotStreamed.insert(file);
-        FOnStep(task, EStep::StreamingEnded, QString());
+        FOnStep(task, EStep::StreamingEnded, {});
         return;
     }
 }
 
 void TTaskConversion::ConvertAfterStream(const QString& savePath, const QString& fileName)
 {
-    TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath);
+    TDownloadItem* task = FList.TaskOfSavePath(savePath);
     LogStreaming(fileName, QStringLiteral("the conversion alongside failed; converted again from the whole file"));
     if (task && StartConversion(task, fileName, nullptr))
         return;
     if (RemoveTemporaryFiles)
         QFile::remove(fileName);
     if (task)
-        FOnStep(task, EStep::Failed, QStringLiteral("cannot convert ") + fileName);
+        FOnStep(task, EStep::Failed, {EConversionError::NotMedia, QStringLiteral("cannot convert ") + fileName});
 }
 
-void TTaskConversion::DownloadFinished(int index, const QString& fileName, qint64 resultLength)
+bool TTaskConversion::DownloadFinished(TDownloadItem* item, const QString& fileName, qint64 resultLength)
 {
-    TDownloadItem* item = FDownloader.DownloadList()->Items(index);
-    if (item)
-        FNotStreamed.erase(item->FileName);
-    if (resultLength == 0 || !item) {
-        FDownloader.Resume();
-        return;
-    }
+    FNotStreamed.erase(item->FileName);
+    if (resultLength == 0 || item->Record.SavePath.isEmpty())
+        return false;
     // The conversion alongside reads the last bytes and ends; the tags follow it.
     if (const auto run = FStreams.find(item->FileName); run != FStreams.end()) {
         run->second.Source->Complete(resultLength);
         FStreams.erase(run);
-        FOnStep(item, EStep::Converting, QString());
-        FDownloader.Resume();
-        return;
+        FOnStep(item, EStep::Converting, {});
+        return true;
     }
     if (StartConversion(item, fileName, nullptr)) {
-        FOnStep(item, EStep::Converting, QString());
+        FOnStep(item, EStep::Converting, {});
     } else {
         if (RemoveTemporaryFiles)
             QFile::remove(fileName);
-        FOnStep(item, EStep::Failed, QStringLiteral("cannot convert ") + fileName);
+        FOnStep(item, EStep::Failed, {EConversionError::NotMedia, QStringLiteral("cannot convert ") + fileName});
     }
-    FDownloader.Resume();
+    return true;
 }
 
 TFFEncoder* TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileName,
@@ -205,7 +204,9 @@ TFFEncoder* TTaskConversion::StartConversion(TDownloadItem* item, const QString&
             if (removeTemporary && !beforeTransferEnd && !retry)
                 QFile::remove(fileName);
             if (!end.Finished || alive.expired()) {
-                const QString reason = end.Exception ? end.ExceptionMsg : QStringLiteral("stopped");
+                const TConversionError error =
+                    end.Exception ? TConversionError{EConversionError::Encode, end.ExceptionMsg}
+                                  : TConversionError{EConversionError::Stopped, QStringLiteral("stopped")};
                 EncoderTerminated(sender, end, nullptr);
                 if (alive.expired())
                     return;
@@ -214,7 +215,7 @@ TFFEncoder* TTaskConversion::StartConversion(TDownloadItem* item, const QString&
                 else if (retry)
                     ConvertAfterStream(savePath, fileName);
                 else
-                    Ended(savePath, false, reason);
+                    Ended(savePath, error);
                 return;
             }
             // The tags are those the task had when its conversion started: a task cleared from
@@ -224,16 +225,18 @@ TFFEncoder* TTaskConversion::StartConversion(TDownloadItem* item, const QString&
                 cover->WhenDone([this, alive, savePath, info, output, cover](const QByteArray& picture) {
                     const bool tagged = WriteMp3Tags(output, info.Title, info.Artist, info.Album, picture);
                     if (!alive.expired())
-                        Ended(savePath, tagged,
-                              tagged ? QString() : QStringLiteral("cannot write the tags of ") + output);
+                        Ended(savePath, tagged
+                                            ? TConversionError{}
+                                            : TConversionError{EConversionError::Tags,
+                                                               QStringLiteral("cannot write the tags of ") + output});
                 });
             });
         },
         source);
 }
 
-void TTaskConversion::Ended(const QString& savePath, bool written, const QString& reason)
+void TTaskConversion::Ended(const QString& savePath, const TConversionError& error)
 {
-    if (TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath))
-        FOnStep(task, written ? EStep::Written : EStep::Failed, reason);
+    if (TDownloadItem* task = FList.TaskOfSavePath(savePath))
+        FOnStep(task, error.IsError() ? EStep::Failed : EStep::Written, error);
 }

@@ -7,21 +7,22 @@
 
 #include <QString>
 
+#include "convert/ConversionError.h"
 #include "download/DownloadTypes.h"
 
 class TDownloadItem;
+class TDownloadList;
 class TFFEncoder;
 class TGrowingInput;
-class TMultiDownloader;
 
 // What happens to a task after its download: the MP3 conversion of its temporary file and
-// the tags from its record, with the video's picture as the cover. It takes the scheduler's
-// finished event; the main window and varnelo-cli get both run their tasks through it.
+// the tags from its record, with the video's picture as the cover. The task session owns it
+// and tells it of its tasks' transfers; a task without a save path (a plain download) is not
+// converted.
 //
 // Where the medium allows (FLV, MP4 with its index first: see StreamableMedium) the
 // conversion starts while the file still arrives and reads it as it grows, so the MP3 is
-// ready a moment after the last byte. The owner passes on the transfer's progress and state
-// changes for that. A conversion alongside that cannot go on (the task stopped or failed, its
+// ready a moment after the last byte. A conversion alongside that cannot go on (the task stopped or failed, its
 // transfer started again from zero, the medium could not be followed) is dropped; the
 // finished download is then converted as it would be without it, as is one whose
 // conversion alongside failed at the end.
@@ -34,13 +35,14 @@ public:
         StreamingEnded, // the conversion alongside was dropped; the transfer goes on alone
         Converting,     // the download is complete, the conversion runs (or finishes)
         Written,        // the MP3 file is complete and tagged
-        Failed,         // the conversion or the tags failed; the reason goes with it
+        Failed,         // the conversion or the tags failed; the error tells why
     };
-    // The item of the task, the step, and for Failed the reason; for Streaming the medium.
-    using TOnStep = std::function<void(TDownloadItem* item, EStep step, const QString& reason)>;
+    // The item of the task, the step, and for Failed its error; for Streaming the medium's
+    // verdict in its text.
+    using TOnStep = std::function<void(TDownloadItem* item, EStep step, const TConversionError& error)>;
 
-    // Takes over downloader.OnFinishedEvent.
-    TTaskConversion(TMultiDownloader& downloader, TOnStep onStep);
+    // Finds tasks in list by their save paths (a task may leave it while it converts).
+    TTaskConversion(const TDownloadList& list, TOnStep onStep);
     ~TTaskConversion();
     TTaskConversion(const TTaskConversion&) = delete;
     TTaskConversion& operator=(const TTaskConversion&) = delete;
@@ -54,9 +56,15 @@ public:
     // Whether a conversion may run alongside its transfer.
     bool Streaming = true;
 
-    // The owner's report of a task's transfer: its progress, and its changes of state.
+    // The owner's report of a task's transfer: its progress, its changes of state, and its
+    // end with the downloaded file. False from DownloadFinished when nothing is converted.
     void TransferProgress(TDownloadItem* item, qint64 readed);
     void TransferStateChanged(TDownloadItem* item, EDownloadState state);
+    bool DownloadFinished(TDownloadItem* item, const QString& fileName, qint64 resultLength);
+    // Conversions started and not ended, waiting ones included.
+    int ConversionsRunning() const;
+    // Stops every conversion (no final file is left); none reports back any more.
+    void StopAll();
 
 private:
     struct TStreamRun
@@ -64,16 +72,15 @@ private:
         std::shared_ptr<TGrowingInput> Source;
         int Transfer = 0; // the item's transfer whose bytes it reads
     };
-    void DownloadFinished(int index, const QString& fileName, qint64 resultLength);
     TFFEncoder* StartConversion(TDownloadItem* item, const QString& fileName,
                                 const std::shared_ptr<TGrowingInput>& source);
     void StartStreaming(TDownloadItem* item, qint64 readed);
     void DropStream(const QString& file);
     void StreamEnded(const std::shared_ptr<TGrowingInput>& source, const QString& savePath);
     void ConvertAfterStream(const QString& savePath, const QString& fileName);
-    void Ended(const QString& savePath, bool written, const QString& reason);
+    void Ended(const QString& savePath, const TConversionError& error);
 
-    TMultiDownloader& FDownloader;
+    const TDownloadList& FList;
     TOnStep FOnStep;
     std::map<QString, TStreamRun> FStreams; // by the task's download file
     std::set<QString> FNotStreamed;         // download files decided against, until their transfer ends

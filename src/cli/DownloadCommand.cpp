@@ -5,9 +5,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include "app/TaskSession.h"
 #include "cli/CliCommand.h"
 #include "common/SignalWatch.h"
-#include "download/MultiDownloader.h"
+#include "download/DownloadList.h"
 #include "download/TaskStatusText.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
@@ -92,32 +93,31 @@ int Run(const TCliArgs& args)
     if (tasks.isEmpty() && listFile.isEmpty())
         return args.UsageError(QStringLiteral("nothing to download (give tasks or --list FILE)"));
 
-    TMultiDownloader md;
-    md.SetMaxTasks(maxTasks);
+    TTaskSession session;
+    session.SetMaxTasks(maxTasks);
     // Every resolver is configured from the service information before each request.
-    md.OnBeforeFlvGet = [](TYoutubeFLVGet* resolver) { resolver->ApplyServiceInfo(&Setting); };
-    md.OnStateChanged = [&](TDownloadList* list, int index, EDownloadState state) {
-        QString line = QStringLiteral("[%1] %2 %3").arg(index).arg(StateName(state), list->EntryText(index));
-        if (state == KFailed)
-            line += QStringLiteral(": ") + list->Items(index)->LastError().Text;
-        CliProgress(line, true);
-        if (state == KFailed)
-            md.Resume();
-    };
-    md.OnRetryEvent = [&](TDownloadList* list, int index) {
-        CliProgress(QStringLiteral("[%1] %2").arg(index).arg(RetryWaitText(list->Items(index)->RetryWait())), true);
-    };
-    md.OnProgress = [](TDownloadList* list, int index, qint64 totalSize, qint64 readed) {
-        const TDownloadItem* item = list->Items(index);
-        CliProgress(QStringLiteral("[%1] %2").arg(index).arg(
-                        TransferProgressText(readed, totalSize, item->Speed(), item->SecondsLeft())),
-                    false, index);
-    };
+    session.SetResolverSetup([](TYoutubeFLVGet* resolver) { resolver->ApplyServiceInfo(&Setting); });
+    QObject::connect(&session, &TTaskSession::taskChanged, [&](int row, TTaskSession::TChanges changes) {
+        const TDownloadItem& task = *session.Task(row);
+        if (changes & TTaskSession::EChange::State) {
+            QString line = QStringLiteral("[%1] %2 %3")
+                               .arg(row)
+                               .arg(StateName(task.DownloadState()), session.List().EntryText(row));
+            if (task.DownloadState() == KFailed)
+                line += QStringLiteral(": ") + task.LastError().Text;
+            CliProgress(line, true);
+        }
+        if (changes & TTaskSession::EChange::RetryWait)
+            CliProgress(QStringLiteral("[%1] %2").arg(row).arg(RetryWaitText(task.RetryWait())), true);
+        if (changes & TTaskSession::EChange::Progress)
+            CliProgress(QStringLiteral("[%1] %2").arg(row).arg(TransferProgressText(
+                            task.BytesReaded(), task.TotalSize(), task.Speed(), task.SecondsLeft())),
+                        false, row);
+    });
 
-    TDownloadList* list = md.DownloadList();
     if (!listFile.isEmpty()) {
         // Nothing runs and nothing is saved over a list that could not be read.
-        const TDownloadListLoad load = list->LoadFromFile(listFile);
+        const TDownloadListLoad load = session.LoadFile(listFile);
         if (!load.Ok) {
             CliError(QStringLiteral("download: ") + load.Error);
             if (!load.KeptAs.isEmpty())
@@ -131,8 +131,7 @@ int Run(const TCliArgs& args)
     bool allAdded = true;
     for (const TTask& task : tasks) {
         const QString address = task.YouTube ? watchPrefix + task.Address : task.Address;
-        const bool added = task.YouTube ? md.Append(address, task.FileName, true, KYouTube, QString())
-                                        : md.Append(address, task.FileName, false, KDirect, QString());
+        const bool added = session.AddFile(address, task.FileName, task.YouTube);
         if (!added)
             CliError(QStringLiteral("refused, the list has a task for this address or file: %1=%2")
                          .arg(address, task.FileName));
@@ -141,25 +140,24 @@ int Run(const TCliArgs& args)
 
     // SIGINT or SIGTERM stops the transfers; the list is still saved, so that what has
     // finished is known to the next run.
-    const TSignalWatch stopSignals({SIGINT, SIGTERM}, [&md](int signalNumber) {
+    const TSignalWatch stopSignals({SIGINT, SIGTERM}, [&session](int signalNumber) {
         CliError(QStringLiteral("download: stopped by signal %1; saving the list").arg(signalNumber));
-        md.StopAll();
+        session.Shutdown();
     });
-    md.Resume();
-    while (!stopSignals.Received() && (md.IsDownloading() || list->GetIdleIndex() >= 0))
+    while (!stopSignals.Received() && session.HasWork())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     int finished = 0;
-    for (EDownloadState state : list->States())
-        finished += state == KFinished ? 1 : 0;
-    if (!listFile.isEmpty() && !list->SaveToFile(listFile)) {
+    for (int row = 0; row < session.Count(); ++row)
+        finished += session.Task(row)->DownloadState() == KFinished ? 1 : 0;
+    if (!listFile.isEmpty() && !session.SaveFile(listFile)) {
         CliError(QStringLiteral("cannot write the list file %1").arg(listFile));
         return 1;
     }
-    CliPrint(QStringLiteral("%1 of %2 tasks finished").arg(finished).arg(list->ItemCount()));
+    CliPrint(QStringLiteral("%1 of %2 tasks finished").arg(finished).arg(session.Count()));
     if (stopSignals.Received())
         return SignalExitCode(stopSignals.Received());
-    return allAdded && finished == list->ItemCount() ? 0 : 1;
+    return allAdded && finished == session.Count() ? 0 : 1;
 }
 } // namespace
 

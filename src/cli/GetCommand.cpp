@@ -8,11 +8,11 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 
+#include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
 #include "app/uPrepareDownloadRules.h"
-#include "app/uTaskConversion.h"
 #include "cli/CliCommand.h"
-#include "download/MultiDownloader.h"
+#include "download/DownloadList.h"
 #include "download/TaskStatusText.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
@@ -69,68 +69,65 @@ int RunGet(const TCliArgs& args)
         return 1;
     }
 
-    TMultiDownloader md;
-    md.SetMaxTasks(maxTasks);
-    md.OnBeforeFlvGet = [](TYoutubeFLVGet* resolver) { resolver->ApplyServiceInfo(&Setting); };
-    TDownloadList& list = *md.DownloadList();
-    // The handlers are in place before the first task starts. One line per task and step; the run ends when every task
-    // has its MP3 or has failed.
+    TTaskSession session;
+    session.SetMaxTasks(maxTasks);
+    session.SetResolverSetup([](TYoutubeFLVGet* resolver) { resolver->ApplyServiceInfo(&Setting); });
+    TTaskConversion& conversion = session.Conversion();
+    conversion.RemoveTemporaryFiles = true;
+    conversion.WithCover = !args.IsSet(QStringLiteral("no-cover"));
+    conversion.Streaming =
+        !args.IsSet(QStringLiteral("no-stream")) && SettingsStore().GetSettingBool(QStringLiteral("Convert.Streaming"));
+    // One line per task and step; the run ends when every task has its MP3 or has failed.
     std::map<QString, bool> done; // by save path: written and tagged
     QEventLoop loop;
     const auto settle = [&](const QString& savePath, bool ok, const QString& line) {
         CliProgress(line, true);
         done[savePath] = ok;
-        if (static_cast<int>(done.size()) == list.ItemCount())
+        if (static_cast<int>(done.size()) == session.Count())
             loop.quit();
     };
-    md.OnRetryEvent = [&](TDownloadList* sender, int index) {
-        TDownloadItem* item = sender->Items(index);
-        CliProgress(QStringLiteral("[%1] %2").arg(item->Record.Id, RetryWaitText(item->RetryWait())),
-                    true);
-    };
-    TTaskConversion conversion(md, [&](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
-        const TUrlInfo& info = item->Record;
-        switch (step) {
-        case TTaskConversion::EStep::Streaming:
-            CliProgress(QStringLiteral("[%1] converting while it arrives (%2)").arg(info.Id, reason), true);
+    QObject::connect(&session, &TTaskSession::taskChanged, [&](int row, TTaskSession::TChanges changes) {
+        const TDownloadItem& task = *session.Task(row);
+        const TUrlInfo& info = task.Record;
+        if (changes & TTaskSession::EChange::Progress)
+            CliProgress(
+                QStringLiteral("[%1] %2").arg(info.Id, TransferProgressText(task.BytesReaded(), task.TotalSize(),
+                                                                            task.Speed(), task.SecondsLeft())),
+                false, row);
+        if (changes & TTaskSession::EChange::RetryWait)
+            CliProgress(QStringLiteral("[%1] %2").arg(info.Id, RetryWaitText(task.RetryWait())), true);
+        if (!(changes & TTaskSession::EChange::Conversion))
+            return;
+        switch (task.Conversion) {
+        case EConversionState::Alongside:
+            CliProgress(QStringLiteral("[%1] converting while it arrives (%2)").arg(info.Id, task.ConversionError.Text),
+                        true);
             break;
-        case TTaskConversion::EStep::StreamingEnded:
-            // Said only of a download that goes on; a stop or failure says so itself.
-            if (item->DownloadState() == KDownloading || item->DownloadState() == KBeforeConnecting)
+        case EConversionState::None:
+            // A conversion alongside was dropped: said only of a download that goes on.
+            if (task.DownloadState() == KDownloading || task.DownloadState() == KBeforeConnecting)
                 CliProgress(QStringLiteral("[%1] converting after the download").arg(info.Id), true);
             break;
-        case TTaskConversion::EStep::Converting:
+        case EConversionState::Converting:
             CliProgress(QStringLiteral("[%1] downloaded, converting to %2").arg(info.Id, info.SavePath), true);
             break;
-        case TTaskConversion::EStep::Written:
-            settle(info.SavePath, true, QStringLiteral("[%1] wrote %2").arg(info.Id, info.SavePath));
-            break;
-        case TTaskConversion::EStep::Failed:
-            settle(info.SavePath, false, QStringLiteral("[%1] conversion failed: %2").arg(info.Id, reason));
+        case EConversionState::Failed:
             break;
         }
     });
-    conversion.RemoveTemporaryFiles = true;
-    conversion.WithCover = !args.IsSet(QStringLiteral("no-cover"));
-    conversion.Streaming =
-        !args.IsSet(QStringLiteral("no-stream")) && SettingsStore().GetSettingBool(QStringLiteral("Convert.Streaming"));
-    md.OnStateChanged = [&](TDownloadList* sender, int index, EDownloadState state) {
-        TDownloadItem* item = sender->Items(index);
-        conversion.TransferStateChanged(item, state);
-        if (state != KFailed)
-            return;
-        const TUrlInfo& info = item->Record;
-        settle(info.SavePath, false, QStringLiteral("[%1] failed: %2").arg(info.Id, item->LastError().Text));
-        md.Resume();
-    };
-    md.OnProgress = [&](TDownloadList* sender, int index, qint64 totalSize, qint64 readed) {
-        TDownloadItem* item = sender->Items(index);
-        conversion.TransferProgress(item, readed);
-        CliProgress(
-            QStringLiteral("[%1] %2").arg(item->Record.Id,
-                                          TransferProgressText(readed, totalSize, item->Speed(), item->SecondsLeft())),
-            false, index);
-    };
+    QObject::connect(&session, &TTaskSession::taskFinished, [&](int row) {
+        const TUrlInfo& info = session.Task(row)->Record;
+        settle(info.SavePath, true, QStringLiteral("[%1] wrote %2").arg(info.Id, info.SavePath));
+    });
+    QObject::connect(&session, &TTaskSession::taskFailed, [&](int row) {
+        const TDownloadItem& task = *session.Task(row);
+        const TUrlInfo& info = task.Record;
+        if (task.Conversion == EConversionState::Failed)
+            settle(info.SavePath, false,
+                   QStringLiteral("[%1] conversion failed: %2").arg(info.Id, task.ConversionError.Text));
+        else
+            settle(info.SavePath, false, QStringLiteral("[%1] failed: %2").arg(info.Id, task.LastError().Text));
+    });
     // varnelo empties the shared temporary folder when it ends; this run's files lie in a
     // folder of their own inside it, which that leaves alone, removed when the run ends.
     const QTemporaryDir runFolder(GetDownloadTempDir(SettingsStore()) + QStringLiteral("varnelo-cli-XXXXXX"));
@@ -153,21 +150,21 @@ int RunGet(const TCliArgs& args)
         info.Bitrate = bitrate;
         info.ConvertType = QStringLiteral(".mp3");
         info.SavePath = SaveToFullPath(folder, info.Title, info.ConvertType);
-        FixTaskPaths(info, list, tempDir);
-        if (!AddDownloadTask(md, downloadURL, info)) {
+        FixTaskPaths(info, session.List(), tempDir);
+        if (!session.AddSong(downloadURL, info)) {
             CliError(QStringLiteral("get: %1 is already being fetched").arg(info.Id));
             ++refused;
         }
     }
 
-    if (list.ItemCount() > 0)
+    if (session.Count() > 0)
         loop.exec();
 
     int written = 0;
     for (const auto& [path, ok] : done)
         written += ok ? 1 : 0;
-    CliPrint(QStringLiteral("%1 of %2 songs written").arg(written).arg(list.ItemCount() + refused));
-    return written == list.ItemCount() && refused == 0 ? 0 : 1;
+    CliPrint(QStringLiteral("%1 of %2 songs written").arg(written).arg(session.Count() + refused));
+    return written == session.Count() && refused == 0 ? 0 : 1;
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "convert/ConversionError.h"
 #include "download/DownloadTypes.h"
 #include "download/TransferRate.h"
 #include "net/HttpCharset.h"
@@ -70,6 +71,10 @@ public:
     QString Referer;
     bool WaitThread = false; // Download returns only once the transfer has ended
     TUrlInfo Record;         // the song the task is for; empty for a plain file download
+    // The conversion that follows the transfer, and why it failed (the medium's verdict while
+    // it converts alongside).
+    EConversionState Conversion = EConversionState::None;
+    TConversionError ConversionError;
     QString Caption;
     EDownloadType DownloadType = KFile;
     int ProgressPercent = 0;

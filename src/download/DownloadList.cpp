@@ -30,9 +30,14 @@ QString TDownloadList::EntryText(int index) const
     return FItemList[index].Text;
 }
 
+bool TDownloadList::Accepts(const QString& url, const QString& fileName) const
+{
+    return !HasUnfinishedTask(url) && !IsSaveFileNameExists(fileName);
+}
+
 bool TDownloadList::Append(std::unique_ptr<TDownloadItem> item)
 {
-    if (!item || HasUnfinishedTask(item->URL) || IsSaveFileNameExists(item->FileName))
+    if (!item || !Accepts(item->URL, item->FileName))
         return false;
     TDownloadItem* p = item.get();
     if (p->URLOrg().isEmpty())
@@ -51,17 +56,21 @@ bool TDownloadList::Append(std::unique_ptr<TDownloadItem> item)
     };
     p->OnRetryWait = [this](TDownloadItem* sender) {
         const int index = IndexOf(sender);
-        if (index >= 0 && OnRetryEvent)
-            OnRetryEvent(this, index);
+        if (index >= 0 && FParent && FParent->OnRetryEvent)
+            FParent->OnRetryEvent(this, index);
     };
-    p->OnError = OnErrorEvent;
-    p->OnRedirectEvent = OnRedirectEvent;
     if (FParent) {
+        p->OnError = FParent->OnErrorEvent;
+        p->OnRedirectEvent = FParent->OnRedirectEvent;
         p->OnLog = FParent->OnLog;
         p->SetOnBeforeFlvGet(FParent->OnBeforeFlvGet);
     }
     FItemsByURLOrg.insert(p->URLOrg(), p);
     FFileKeys.insert(FileKey(p->FileName));
+    if (!p->Record.SavePath.isEmpty())
+        FItemsBySavePath.insert(p->Record.SavePath, p);
+    if (!FRowsStale)
+        FRows.insert(p, ItemCount());
     FItemList.push_back({p->URL.trimmed(), std::move(item), FileKey(p->FileName), p->DownloadState() == KFinished});
     if (FWatcher)
         FWatcher->TaskChanged({TListChange::KAdd, -1, -1, RecordOf(FItemList.back())});
@@ -102,6 +111,9 @@ void TDownloadList::Forget(const TEntry& entry)
 {
     FItemsByURLOrg.remove(entry.Item->URLOrg(), entry.Item.get());
     FFileKeys.remove(entry.FileKey);
+    FItemsBySavePath.remove(entry.Item->Record.SavePath, entry.Item.get());
+    FRows.remove(entry.Item.get());
+    FRowsStale = true;
 }
 
 std::vector<TDownloadList::TEntry> TDownloadList::TakeIf(const std::function<bool(const TDownloadItem&)>& take)
@@ -140,10 +152,29 @@ void TDownloadList::RemoveByIndex(int index)
 
 int TDownloadList::IndexOf(const TDownloadItem* item) const
 {
-    for (int i = 0; i < ItemCount(); ++i)
-        if (FItemList[i].Item.get() == item)
-            return i;
-    return -1;
+    if (FRowsStale) {
+        FRows.clear();
+        FRows.reserve(ItemCount());
+        for (int i = 0; i < ItemCount(); ++i)
+            FRows.insert(FItemList[i].Item.get(), i);
+        FRowsStale = false;
+    }
+    return FRows.value(item, -1);
+}
+
+TDownloadItem* TDownloadList::TaskOfSavePath(const QString& path) const
+{
+    // Several tasks may save to one path (a restored list was not checked for it): the first.
+    TDownloadItem* first = nullptr;
+    int firstRow = -1;
+    for (auto it = FItemsBySavePath.constFind(path); it != FItemsBySavePath.cend() && it.key() == path; ++it) {
+        const int row = IndexOf(it.value());
+        if (firstRow < 0 || row < firstRow) {
+            first = it.value();
+            firstRow = row;
+        }
+    }
+    return first;
 }
 
 int TDownloadList::GetIndexByURL(const QString& url, bool includeFinished) const
@@ -190,6 +221,10 @@ void TDownloadList::Exchange(int indexA, int indexB)
     if (indexA < 0 || indexB < 0 || indexA >= ItemCount() || indexB >= ItemCount())
         return;
     std::swap(FItemList[indexA], FItemList[indexB]);
+    if (!FRowsStale) {
+        FRows.insert(FItemList[indexA].Item.get(), indexA);
+        FRows.insert(FItemList[indexB].Item.get(), indexB);
+    }
     Tell(TListChange::KExchange, indexA, indexB);
 }
 
@@ -274,22 +309,22 @@ void TDownloadList::RelayProgress(TDownloadItem* item, qint64 totalSize, qint64 
     if (totalSize > 0)
         item->ProgressPercent = static_cast<int>(readed * 100 / totalSize);
     // The text fetch of a pending redirect moves the percentage but is not reported.
-    if (OnProgress && !item->RedirectOptions.YesINeedRedirect)
-        OnProgress(this, index, totalSize, readed);
+    if (FParent && FParent->OnProgress && !item->RedirectOptions.YesINeedRedirect)
+        FParent->OnProgress(this, index, totalSize, readed);
 }
 
 void TDownloadList::RelayDoneFile(TDownloadItem* item, const QString& fileName, qint64 fileSize)
 {
     const int index = IndexOf(item);
-    if (index >= 0 && fileSize != 0 && OnFinishedEvent)
-        OnFinishedEvent(this, index, fileName, QString(), fileSize);
+    if (index >= 0 && fileSize != 0 && FParent && FParent->OnFinishedEvent)
+        FParent->OnFinishedEvent(this, index, fileName, QString(), fileSize);
 }
 
 void TDownloadList::RelayDoneString(TDownloadItem* item, const QString& result)
 {
     const int index = IndexOf(item);
-    if (index >= 0 && OnFinishedEvent)
-        OnFinishedEvent(this, index, QString(), result, result.size());
+    if (index >= 0 && FParent && FParent->OnFinishedEvent)
+        FParent->OnFinishedEvent(this, index, QString(), result, result.size());
 }
 
 void TDownloadList::RelayStateChanged(TDownloadItem* item, EDownloadState state)
@@ -301,8 +336,8 @@ void TDownloadList::RelayStateChanged(TDownloadItem* item, EDownloadState state)
             FItemList[index].KeptFinished = state == KFinished;
             Tell(TListChange::KPut, index);
         }
-        if (OnStateChanged)
-            OnStateChanged(this, index, state);
+        if (FParent && FParent->OnStateChanged)
+            FParent->OnStateChanged(this, index, state);
     }
     if (state == KFinished && FParent)
         FParent->Resume();

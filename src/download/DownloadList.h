@@ -32,7 +32,8 @@ public:
 
 // The download tasks in display order. Owns its items, relays their events to the
 // scheduler's handlers with the item's position, refuses duplicates and keeps itself in
-// the download list file. Used on the main thread only.
+// the download list file. Finding a task by item, download file, save path or address goes
+// through hashes, so long lists cost no scan. Used on the main thread only.
 class TDownloadList final
 {
 public:
@@ -44,17 +45,10 @@ public:
     // The task at index waits to try again (its RetryWait tells how long and why).
     using TOnRetryEvent = std::function<void(TDownloadList* sender, int index)>;
 
+    // The parent's handlers receive the items' events.
     explicit TDownloadList(TMultiDownloader* parent);
     ~TDownloadList();
     Q_DISABLE_COPY_MOVE(TDownloadList)
-
-    // Copies of the scheduler's handlers (TMultiDownloader::SyncEvents refreshes them).
-    TOnProgressEvent OnProgress;
-    TOnStateChangedEvent OnStateChanged;
-    TOnFinishedEvent OnFinishedEvent;
-    TOnRetryEvent OnRetryEvent;
-    TDownloadItem::TNotifyEvent OnErrorEvent;
-    TDownloadItem::TOnRedirectEvent OnRedirectEvent;
 
     int MaxTasks() const { return FMaxTasks; }
     void SetMaxTasks(int maxTasks) { FMaxTasks = maxTasks; }
@@ -65,6 +59,8 @@ public:
     // The address the entry was appended with, trimmed; empty outside the list.
     QString EntryText(int index) const;
 
+    // Whether Append would take an item for this address and file.
+    bool Accepts(const QString& url, const QString& fileName) const;
     // Takes the item unless an unfinished task was added with the same address or any
     // task saves to the same file (compared as the file system does: exactly, as clean
     // absolute paths); a refused item is freed.
@@ -76,6 +72,8 @@ public:
     int GetIndexByURL(const QString& url, bool includeFinished) const;
     int GetIndexByORGURL(const QString& url, bool includeFinished) const;
     bool IsSaveFileNameExists(const QString& fileName) const;
+    // The first task whose record saves to exactly path; nullptr when none.
+    TDownloadItem* TaskOfSavePath(const QString& path) const;
     // The next task to start, or -1.
     int GetIdleIndex() const;
     QList<EDownloadState> States() const;
@@ -128,6 +126,10 @@ private:
 
     int FMaxTasks = 5;
     std::vector<TEntry> FItemList;
+    // Each item's position; rebuilt on the first look-up after a removal.
+    mutable QHash<const TDownloadItem*, int> FRows;
+    mutable bool FRowsStale = false;
+    QMultiHash<QString, TDownloadItem*> FItemsBySavePath;
     // Indexes for the duplicate checks, so that appending stays cheap in long lists. They
     // hold every item whatever its state; reordering does not touch them.
     QMultiHash<QString, const TDownloadItem*> FItemsByURLOrg;

@@ -30,6 +30,15 @@ enum ERedirectTheme : int
     KCustom = 2,  // the scheduler's OnRedirectEvent decides
 };
 
+// What follows a finished transfer: the conversion to MP3 (the task's state stays KFinished).
+enum class EConversionState
+{
+    None,      // nothing pending: no conversion, or its MP3 is written
+    Alongside, // converting while the transfer still runs
+    Converting,
+    Failed,
+};
+
 struct TRedirOptions
 {
     bool YesINeedRedirect = false;

@@ -8,28 +8,12 @@ TMultiDownloader::TMultiDownloader() : FDownloadList(std::make_unique<TDownloadL
 
 TMultiDownloader::~TMultiDownloader()
 {
+    // The items' last announcements (aborts) reach no handler of an owner going away.
     OnFinishedEvent = nullptr;
     OnRetryEvent = nullptr;
     OnProgress = nullptr;
     OnStateChanged = nullptr;
-    SyncEvents();
     FDownloadList.reset();
-}
-
-TDownloadList* TMultiDownloader::DownloadList()
-{
-    SyncEvents();
-    return FDownloadList.get();
-}
-
-void TMultiDownloader::SyncEvents()
-{
-    FDownloadList->OnProgress = OnProgress;
-    FDownloadList->OnStateChanged = OnStateChanged;
-    FDownloadList->OnFinishedEvent = OnFinishedEvent;
-    FDownloadList->OnRetryEvent = OnRetryEvent;
-    FDownloadList->OnErrorEvent = OnErrorEvent;
-    FDownloadList->OnRedirectEvent = OnRedirectEvent;
 }
 
 bool TMultiDownloader::Append(const QString& url, const QString& saveFileName, bool needRedirect,
@@ -43,13 +27,11 @@ bool TMultiDownloader::Append(const QString& url, const QString& saveFileName, b
     item->RedirectOptions = {needRedirect, redirectTheme, redirectURL};
     item->OrgRedirectOptions = item->RedirectOptions;
     item->SetOnBeforeFlvGet(OnBeforeFlvGet);
-    SyncEvents();
     return FDownloadList->Append(std::move(item));
 }
 
 void TMultiDownloader::Resume()
 {
-    SyncEvents();
     // An item that stays waiting after Download (one whose old transfer still runs) must
     // not be picked again and again.
     QSet<const TDownloadItem*> started;

@@ -12,8 +12,8 @@
 // The download scheduler: owns the download list and keeps at most MaxTasks of its tasks
 // at work. Whenever a place may have become free (Resume) it walks the list from the top,
 // starts the waiting tasks that are within the limit and puts the surplus back to
-// waiting. Its handlers reach the list (and new items) through SyncEvents. Used on the
-// main thread only; only OnLog is called from worker threads.
+// waiting. The list raises its handlers directly. Used on the main thread only; only OnLog is
+// called from worker threads. TTaskSession drives it in the programs.
 class TMultiDownloader final
 {
 public:
@@ -36,8 +36,8 @@ public:
     int MaxTasks() const { return FDownloadList->MaxTasks(); }
     void SetMaxTasks(int maxTasks) { FDownloadList->SetMaxTasks(maxTasks); }
 
-    // The list, with the current handlers copied into it.
-    TDownloadList* DownloadList();
+    TDownloadList* DownloadList() { return FDownloadList.get(); }
+    const TDownloadList* DownloadList() const { return FDownloadList.get(); }
 
     // Adds a task (not started: call Resume) with the song's record. False for a
     // duplicate, which is dropped.
@@ -48,7 +48,6 @@ public:
     // True while a task is actually at work (not waiting, finished or failed).
     bool IsDownloading() const;
     int GetUnfinishedTasksCount() const;
-    void SyncEvents();
 
 private:
     std::unique_ptr<TDownloadList> FDownloadList;

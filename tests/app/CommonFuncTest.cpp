@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
 #include "download/DownloadListStore.h"
 #include "download/MultiDownloader.h"
@@ -69,11 +70,11 @@ TEST_F(CommonFunc, TaskCommentKeepsTheRecordInOrderAndSkipsEmptyTexts)
 
 TEST_F(CommonFunc, AddedTasksCarryTheirRecordAndDuplicatesAreRefused)
 {
-    TMultiDownloader md;
-    md.SetMaxTasks(0); // nothing starts: only the list is looked at
+    TTaskSession session;
+    session.SetMaxTasks(0); // nothing starts: only the list is looked at
     const TUrlInfo first = Song(QStringLiteral("abc"));
-    ASSERT_TRUE(AddDownloadTask(md, QStringLiteral("http://127.0.0.1:1/watch?v="), first));
-    TDownloadList& list = *md.DownloadList();
+    ASSERT_TRUE(session.AddSong(QStringLiteral("http://127.0.0.1:1/watch?v="), first));
+    const TDownloadList& list = session.List();
     ASSERT_EQ(list.ItemCount(), 1);
     EXPECT_EQ(list.Items(0)->URLOrg(), QStringLiteral("http://127.0.0.1:1/watch?v=abc"));
     EXPECT_EQ(list.Items(0)->FileName, first.TempPath);
@@ -82,7 +83,7 @@ TEST_F(CommonFunc, AddedTasksCarryTheirRecordAndDuplicatesAreRefused)
     EXPECT_FALSE(IsSavePathInList(list, QStringLiteral("/music/summer rain.mp3")));
 
     TUrlInfo sameFile = Song(QStringLiteral("other"));
-    EXPECT_FALSE(AddDownloadTask(md, QStringLiteral("http://127.0.0.1:1/watch?v="), sameFile));
+    EXPECT_FALSE(session.AddSong(QStringLiteral("http://127.0.0.1:1/watch?v="), sameFile));
     EXPECT_EQ(list.ItemCount(), 1);
 }
 
@@ -118,23 +119,23 @@ TEST_F(CommonFunc, RestoringAsksAboutUnfinishedTasksAndDropsCraftedOnes)
     const QString tempDir = temporary.path() + u'/';
     const QString listFile = dir.filePath(QStringLiteral("downloadlist.sav"));
     {
-        TMultiDownloader md;
-        md.SetMaxTasks(0);
+        TTaskSession session;
+        session.SetMaxTasks(0);
         const auto add = [&](const QString& id, const QString& tempPath, const QString& savePath) {
             TUrlInfo info = Song(id);
             info.TempPath = tempPath;
             info.SavePath = savePath;
-            return AddDownloadTask(md, QStringLiteral("http://127.0.0.1:1/watch?v="), info);
+            return session.AddSong(QStringLiteral("http://127.0.0.1:1/watch?v="), info);
         };
         ASSERT_TRUE(add(QStringLiteral("a"), tempDir + QStringLiteral("a.mp3.mtd"), QStringLiteral("/music/a.mp3")));
         ASSERT_TRUE(add(QStringLiteral("b"), tempDir + QStringLiteral("b.mp3.mtd"), QStringLiteral("/music/b.mp3")));
-        md.DownloadList()->Items(1)->RestoreState(KFinished);
+        session.Task(1)->RestoreState(KFinished);
         // Crafted: a download that would overwrite a file elsewhere, a conversion into a
         // file that is no MP3, a relative save path.
         ASSERT_TRUE(add(QStringLiteral("c"), QStringLiteral("/etc/passwd"), QStringLiteral("/music/c.mp3")));
         ASSERT_TRUE(add(QStringLiteral("d"), tempDir + QStringLiteral("d.mp3.mtd"), QStringLiteral("/home/u/.bashrc")));
         ASSERT_TRUE(add(QStringLiteral("e"), tempDir + QStringLiteral("e.mp3.mtd"), QStringLiteral("e.mp3")));
-        ASSERT_TRUE(md.DownloadList()->SaveToFile(listFile));
+        ASSERT_TRUE(session.SaveFile(listFile));
     }
     const struct
     {
@@ -164,21 +165,20 @@ TEST_F(CommonFunc, RestoringAsksAboutUnfinishedTasksAndDropsCraftedOnes)
         ASSERT_TRUE(QFile::copy(listFile, rowList));
         for (const QString& file : resumable + orphans)
             ASSERT_TRUE(TestSupport::WriteFile(file, "bytes"));
-        TMultiDownloader md;
-        md.SetMaxTasks(0);
-        TDownloadListStore store(*md.DownloadList(), rowList);
+        TTaskSession session;
+        session.SetMaxTasks(0);
+        session.KeepListIn(rowList);
         bool asked = false;
         bool shown = false;
-        const TDownloadListLoad load = RestoreDownloadList(md, settings, store,
-                                                           {[&] {
-                                                                asked = true;
-                                                                return row.Answer;
-                                                            },
-                                                            [&] { shown = true; }});
+        const TDownloadListLoad load = session.Restore(settings, {[&] {
+                                                                      asked = true;
+                                                                      return row.Answer;
+                                                                  },
+                                                                  [&] { shown = true; }});
         EXPECT_TRUE(load.Ok) << row.Name;
         EXPECT_EQ(asked, row.Asked) << row.Name;
-        EXPECT_EQ(md.DownloadList()->ItemCount(), row.TasksLeft) << row.Name;
-        const TDownloadItem* last = md.DownloadList()->Items(md.DownloadList()->ItemCount() - 1);
+        EXPECT_EQ(session.Count(), row.TasksLeft) << row.Name;
+        const TDownloadItem* last = session.Task(session.Count() - 1);
         ASSERT_NE(last, nullptr) << row.Name;
         EXPECT_EQ(last->DownloadState(), KFinished) << row.Name;
         EXPECT_EQ(last->FileName, tempDir + QStringLiteral("b.mp3.mtd")) << row.Name;

@@ -1,13 +1,13 @@
-// The download list as the list view sees it: texts and pictures by state, notes of the
-// conversion with their reasons, and changes batched into few repaints.
+// The download list as the list view sees it through the task session's signals: texts and
+// pictures by state, the conversion's state with its reason, rows that arrive, move and leave
+// in place, and changes batched into few repaints.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-#include "app/uCommonFunc.h"
+#include "app/TaskSession.h"
 #include "app/uDownloadListModel.h"
-#include "download/MultiDownloader.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ QString English(const QString& name)
 class DownloadListModel : public ::testing::Test
 {
 protected:
-    void SetUp() override { FDownloader.SetMaxTasks(0); } // nothing starts
+    void SetUp() override { FSession.SetMaxTasks(0); } // nothing starts
 
     TDownloadItem* Add(const QString& id, const QString& longText)
     {
@@ -36,10 +36,8 @@ protected:
         info.SavePath = QStringLiteral("/music/%1.mp3").arg(id);
         info.TempPath = QStringLiteral("/tmp/dl/%1.mp3.mtd").arg(id);
         info.Long = longText.toInt();
-        EXPECT_TRUE(AddDownloadTask(FDownloader, QStringLiteral("http://127.0.0.1:1/watch?v="), info));
-        TDownloadList& list = *FDownloader.DownloadList();
-        TDownloadItem* item = list.Items(list.ItemCount() - 1);
-        return item;
+        EXPECT_TRUE(FSession.AddSong(QStringLiteral("http://127.0.0.1:1/watch?v="), info));
+        return FSession.Task(FSession.Count() - 1);
     }
 
     QString Cell(int row, int column, int role = Qt::DisplayRole)
@@ -47,8 +45,8 @@ protected:
         return FModel.data(FModel.index(row, column), role).toString();
     }
 
-    TMultiDownloader FDownloader;
-    TDownloadListModel FModel{*FDownloader.DownloadList(), &English};
+    TTaskSession FSession;
+    TDownloadListModel FModel{FSession, &English};
     QAbstractItemModelTester FTester{&FModel, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
@@ -72,8 +70,7 @@ TEST_F(DownloadListModel, RowsShowTheTaskItsLengthAndItsState)
     // After all are added: the scheduler sends running tasks beyond its limit back to the queue.
     i = 0;
     for (const auto& row : rows)
-        FDownloader.DownloadList()->Items(i++)->RestoreState(row.State);
-    FModel.Refresh();
+        FSession.Task(i++)->RestoreState(row.State);
     ASSERT_EQ(FModel.rowCount(), static_cast<int>(std::size(rows)));
     i = 0;
     for (const auto& row : rows) {
@@ -87,44 +84,36 @@ TEST_F(DownloadListModel, RowsShowTheTaskItsLengthAndItsState)
     EXPECT_EQ(FModel.headerData(TDownloadListModel::KSaveLocation, Qt::Horizontal).toString(),
               QStringLiteral("Save Location"));
 
-    TDownloadItem* downloading = FDownloader.DownloadList()->Items(2);
+    TDownloadItem* downloading = FSession.Task(2);
     downloading->ProgressPercent = 42;
     EXPECT_EQ(Cell(2, TDownloadListModel::KStatus), QStringLiteral("42%"));
 }
 
-TEST_F(DownloadListModel, NotesTellWhatTheStateDoesNot)
+TEST_F(DownloadListModel, TheConversionsStateTellsWhatTheTransfersDoesNot)
 {
-    using ENote = TDownloadListModel::ENote;
     TDownloadItem* item = Add(QStringLiteral("a"), QStringLiteral("10"));
     item->RestoreState(KFinished);
-    FModel.Refresh();
     EXPECT_TRUE(FModel.IsFileWritten(0));
-    FModel.SetTaskNote(item, ENote::Converting);
+    item->Conversion = EConversionState::Converting;
     EXPECT_EQ(Cell(0, TDownloadListModel::KStatus), QStringLiteral("Converting"));
     EXPECT_EQ(FModel.data(FModel.index(0, 0), TDownloadListModel::KPictureRole).toInt(), 0);
     EXPECT_FALSE(FModel.IsFileWritten(0));
-    FModel.SetTaskNote(item, ENote::ConversionFailed, QStringLiteral("the input ends early (3 of 4 s)"));
+    item->Conversion = EConversionState::Failed;
+    item->ConversionError = {EConversionError::Truncated, QStringLiteral("the input ends early (3 of 4 s)")};
     EXPECT_EQ(Cell(0, TDownloadListModel::KStatus), QStringLiteral("Conversion failed"));
     EXPECT_EQ(Cell(0, TDownloadListModel::KStatus, Qt::ToolTipRole), QStringLiteral("the input ends early (3 of 4 s)"));
     EXPECT_FALSE(FModel.IsFileWritten(0));
     EXPECT_TRUE(FModel.IsFailed(0));
-    FModel.SetTaskNote(item, ENote::None);
+    item->Conversion = EConversionState::None;
     EXPECT_EQ(Cell(0, TDownloadListModel::KStatus), QStringLiteral("Finished"));
     EXPECT_TRUE(FModel.IsFileWritten(0));
-
-    // A note goes with its task.
-    FModel.SetTaskNote(item, ENote::Converting);
-    FModel.RemoveTask(0);
-    TDownloadItem* next = Add(QStringLiteral("b"), QStringLiteral("10"));
-    FModel.TasksAppended();
-    EXPECT_EQ(Cell(0, TDownloadListModel::KStatus), QStringLiteral("Ready")) << (next == item);
 }
 
 // A screen reader reads a row from its title cell: title, state, then the progress or,
 // for a failure, the reason; the other cells read as they show.
 TEST_F(DownloadListModel, TheTitleCellReadsTheWholeRowToAScreenReader)
 {
-    using ENote = TDownloadListModel::ENote;
+    using ENote = EConversionState;
     const struct
     {
         EDownloadState State;
@@ -139,19 +128,18 @@ TEST_F(DownloadListModel, TheTitleCellReadsTheWholeRowToAScreenReader)
         {KFinished, 100, ENote::None, "", "Song 3, Finished"},
         {KFailed, 0, ENote::None, "", "Song 4, Failed"},
         {KFinished, 100, ENote::Converting, "", "Song 5, Converting"},
-        {KFinished, 100, ENote::ConversionFailed, "the input ends early",
-         "Song 6, Conversion failed, the input ends early"},
+        {KFinished, 100, ENote::Failed, "the input ends early", "Song 6, Conversion failed, the input ends early"},
     };
     for (size_t n = 0; n < std::size(rows); ++n)
         Add(QString::number(n), QStringLiteral("10"));
     int i = 0;
     for (const auto& row : rows) {
-        TDownloadItem* item = FDownloader.DownloadList()->Items(i++);
+        TDownloadItem* item = FSession.Task(i++);
         item->RestoreState(row.State);
         item->ProgressPercent = row.Percent;
-        FModel.SetTaskNote(item, row.Note, QString::fromLatin1(row.Reason));
+        item->Conversion = row.Note;
+        item->ConversionError.Text = QString::fromLatin1(row.Reason);
     }
-    FModel.Refresh();
     i = 0;
     for (const auto& row : rows) {
         EXPECT_EQ(Cell(i, TDownloadListModel::KTitle, Qt::AccessibleTextRole), QString::fromLatin1(row.Reading)) << i;
@@ -160,48 +148,57 @@ TEST_F(DownloadListModel, TheTitleCellReadsTheWholeRowToAScreenReader)
     }
 }
 
-// Views keep their selection through the list's changes: rows arrive, leave and move
-// through the model's own signals (the tester checks each against the row count).
-TEST_F(DownloadListModel, RowsAreInsertedRemovedAndMovedInPlace)
+// Views keep their selection through the session's changes: rows arrive, move, change and
+// leave through the model's own signals, in the order the session makes them (the tester
+// checks each against the row count).
+TEST_F(DownloadListModel, AViewSeesTheSessionsChangesInOrder)
 {
-    QSignalSpy inserted(&FModel, &QAbstractItemModel::rowsInserted);
-    QSignalSpy removed(&FModel, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy moved(&FModel, &QAbstractItemModel::rowsMoved);
+    QStringList seen;
+    const auto note = [&](const char* what) {
+        return [&seen, what](const QModelIndex&, int first) { seen << QStringLiteral("%1 %2").arg(what).arg(first); };
+    };
+    QObject::connect(&FModel, &QAbstractItemModel::rowsInserted, &FModel, note("insert"));
+    QObject::connect(&FModel, &QAbstractItemModel::rowsRemoved, &FModel, note("remove"));
+    QObject::connect(&FModel, &QAbstractItemModel::rowsMoved, &FModel,
+            [&](const QModelIndex&, int first, int, const QModelIndex&, int to) {
+                seen << QStringLiteral("move %1 before %2").arg(first).arg(to);
+            });
+    QObject::connect(&FModel, &QAbstractItemModel::dataChanged, &FModel, [&](const QModelIndex& first, const QModelIndex& last) {
+        seen << QStringLiteral("change %1-%2").arg(first.row()).arg(last.row());
+    });
     QSignalSpy reset(&FModel, &QAbstractItemModel::modelReset);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         Add(QString::number(i), QStringLiteral("1"));
-        FModel.TasksAppended();
-    }
-    ASSERT_EQ(inserted.count(), 3);
     const QPersistentModelIndex first = FModel.index(0, 0);
     const QPersistentModelIndex last = FModel.index(2, 0);
 
-    FModel.MoveTaskDown(0);
-    EXPECT_EQ(moved.count(), 1);
+    FSession.MoveDown(0);
     EXPECT_EQ(first.row(), 1);
     EXPECT_EQ(Cell(1, TDownloadListModel::KTitle), QStringLiteral("Song 0"));
-    FModel.MoveTaskUp(2);
+    FSession.Task(0)->RestoreState(KFailed);
+    emit FSession.taskChanged(0, TTaskSession::EChange::State);
+    FSession.MoveUp(2);
     EXPECT_EQ(last.row(), 1);
     EXPECT_EQ(Cell(1, TDownloadListModel::KTitle), QStringLiteral("Song 2"));
-
-    FModel.RemoveTask(0);
-    EXPECT_EQ(removed.count(), 1);
+    FSession.Remove(0);
     EXPECT_EQ(last.row(), 0);
     EXPECT_EQ(FModel.rowCount(), 2);
     EXPECT_EQ(reset.count(), 0);
+    // A pending repaint goes out before the rows move under it.
+    EXPECT_EQ(seen, (QStringList{"insert 0", "insert 1", "insert 2", "move 0 before 2", "change 0-0", "move 2 before 1",
+                                 "remove 0"}));
 }
 
 TEST_F(DownloadListModel, ManyChangesBecomeOneRepaint)
 {
     for (int i = 0; i < 4; ++i)
         Add(QString::number(i), QStringLiteral("1"));
-    FModel.Refresh();
     QSignalSpy changed(&FModel, &QAbstractItemModel::dataChanged);
     for (int chunk = 0; chunk < 100; ++chunk) {
-        FModel.TaskChanged(1);
-        FModel.TaskChanged(2);
+        emit FSession.taskChanged(1, TTaskSession::EChange::Progress);
+        emit FSession.taskChanged(2, TTaskSession::EChange::Progress);
     }
-    FModel.TaskChanged(99); // outside the list: ignored
+    emit FSession.taskChanged(99, TTaskSession::EChange::Progress); // outside the list: ignored
     EXPECT_EQ(changed.count(), 0);
     FModel.FlushChanges();
     ASSERT_EQ(changed.count(), 1);

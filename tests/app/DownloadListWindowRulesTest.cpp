@@ -7,12 +7,12 @@
 
 #include "ProgramRun.h"
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "app/uAutoRun.h"
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListActions.h"
 #include "app/uDownloadListDocking.h"
 #include "app/uDownloadListModel.h"
-#include "download/MultiDownloader.h"
 
 namespace
 {
@@ -65,32 +65,31 @@ TEST(DownloadListDocking, TheListSnapsWithinNinePixelsOfAnEdge)
 class ListActions : public ::testing::Test
 {
 protected:
-    void SetUp() override { FDownloader.SetMaxTasks(0); }
+    void SetUp() override { FSession.SetMaxTasks(0); }
 
     void AddTasks(std::initializer_list<EDownloadState> states)
     {
-        int i = FDownloader.DownloadList()->ItemCount();
+        int i = FSession.Count();
         for (const EDownloadState state : states) {
             TUrlInfo info;
             info.Id = QString::number(i);
             info.SavePath = QStringLiteral("/music/%1.mp3").arg(i);
             info.TempPath = QStringLiteral("/tmp/dl/%1.mp3.mtd").arg(i);
-            ASSERT_TRUE(AddDownloadTask(FDownloader, QStringLiteral("http://127.0.0.1:1/watch?v="), info));
-            FDownloader.DownloadList()->Items(i++)->RestoreState(state);
+            ASSERT_TRUE(FSession.AddSong(QStringLiteral("http://127.0.0.1:1/watch?v="), info));
+            FSession.Task(i++)->RestoreState(state);
         }
-        FModel.Refresh();
     }
 
-    TMultiDownloader FDownloader;
-    TDownloadListModel FModel{*FDownloader.DownloadList(), {}};
+    TTaskSession FSession;
+    TDownloadListModel FModel{FSession, {}};
 };
 
 TEST_F(ListActions, FollowTheSelectedTasksState)
 {
-    using ENote = TDownloadListModel::ENote;
     AddTasks({KFinished, KReady, KFailed, KDownloading, KFinished, KFinished});
-    FModel.SetTaskNote(FDownloader.DownloadList()->Items(4), ENote::Converting);
-    FModel.SetTaskNote(FDownloader.DownloadList()->Items(5), ENote::ConversionFailed, QStringLiteral("bad input"));
+    FSession.Task(4)->Conversion = EConversionState::Converting;
+    FSession.Task(5)->Conversion = EConversionState::Failed;
+    FSession.Task(5)->ConversionError = {EConversionError::NotMedia, QStringLiteral("bad input")};
     const struct
     {
         int Row;
@@ -99,7 +98,7 @@ TEST_F(ListActions, FollowTheSelectedTasksState)
         {0, true, false, false, true}, {1, false, false, true, true}, {2, false, true, true, true},
         {3, false, false, true, true}, {4, false, false, true, true}, {5, false, true, true, false},
     };
-    const int unfinished = FDownloader.GetUnfinishedTasksCount();
+    const int unfinished = FSession.UnfinishedCount();
     for (const auto& c : cases) {
         const TListActionStates states = ListActionStates(FModel, c.Row, unfinished);
         EXPECT_EQ(states.OpenFile, c.OpenFile) << c.Row;
@@ -120,14 +119,14 @@ TEST_F(ListActions, ASingleRowAndTheClearingActions)
     EXPECT_FALSE(empty.ClearAll || empty.ClearFinishedTask);
 
     AddTasks({KFinished});
-    const TListActionStates only = ListActionStates(FModel, 0, FDownloader.GetUnfinishedTasksCount());
+    const TListActionStates only = ListActionStates(FModel, 0, FSession.UnfinishedCount());
     EXPECT_FALSE(only.MoveUp || only.MoveDown);
     EXPECT_TRUE(only.OpenFile && only.ClearFinishedTask);
 
     AddTasks({KReady, KReady});
-    EXPECT_TRUE(ListActionStates(FModel, 1, FDownloader.GetUnfinishedTasksCount()).ClearFinishedTask);
-    FModel.RemoveTask(0);
-    EXPECT_FALSE(ListActionStates(FModel, 1, FDownloader.GetUnfinishedTasksCount()).ClearFinishedTask);
+    EXPECT_TRUE(ListActionStates(FModel, 1, FSession.UnfinishedCount()).ClearFinishedTask);
+    FSession.Remove(0);
+    EXPECT_FALSE(ListActionStates(FModel, 1, FSession.UnfinishedCount()).ClearFinishedTask);
 }
 
 QString ValidatorComplaints(const QString& entry)

@@ -9,10 +9,9 @@
 #include "DemoSiteFixture.h"
 #include "Mp3ReadBack.h"
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
-#include "app/uTaskConversion.h"
-#include "convert/AudioConversion.h"
-#include "download/MultiDownloader.h"
+#include "download/DownloadList.h"
 #include "framework/KvSettings.h"
 #include "net/RetryPolicy.h"
 #include "video/YoutubeFLVGet.h"
@@ -20,6 +19,22 @@
 namespace
 {
 using EStep = TTaskConversion::EStep;
+
+// The conversion's step a task's state tells (the steps that end it come as signals).
+EStep StepOf(EConversionState state)
+{
+    switch (state) {
+    case EConversionState::Alongside:
+        return EStep::Streaming;
+    case EConversionState::Converting:
+        return EStep::Converting;
+    case EConversionState::Failed:
+        return EStep::Failed;
+    case EConversionState::None:
+        break;
+    }
+    return EStep::StreamingEnded;
+}
 using TestSupport::DemoSite;
 
 // One song through the scheduler and the task conversion, wired as varnelo-cli get wires
@@ -53,31 +68,36 @@ protected:
     {
         const bool stopHalfWay = stopAtBytes >= 0;
         Steps.clear();
-        TMultiDownloader md;
-        md.SetMaxTasks(1);
-        md.OnBeforeFlvGet = [mp4](TYoutubeFLVGet* resolver) {
+        TTaskSession session;
+        session.SetMaxTasks(1);
+        session.SetResolverSetup([mp4](TYoutubeFLVGet* resolver) {
             resolver->ApplyServiceInfo([](const QString& name) { return SettingsStore().GetSettingString(name); });
             if (mp4) {
                 resolver->Method = KFromWatch2;
                 resolver->YoutubeWatchURI = TestSupport::DemoSiteUrl(QStringLiteral("/watch?map=fmt_url_map&v="));
             }
-        };
-        bool settled = false;
-        TTaskConversion conversion(md, [&](TDownloadItem*, EStep step, const QString&) {
-            Steps.append(step);
-            settled = settled || step == EStep::Written || step == EStep::Failed;
         });
-        conversion.Streaming = streaming;
-        conversion.RemoveTemporaryFiles = true;
-        md.OnProgress = [&](TDownloadList* list, int index, qint64 total, qint64 readed) {
-            conversion.TransferProgress(list->Items(index), readed);
-            if (stopHalfWay && readed >= stopAtBytes && list->Items(index)->DownloadState() == KDownloading)
-                list->Items(index)->Abort();
-        };
-        md.OnStateChanged = [&](TDownloadList* list, int index, EDownloadState state) {
-            conversion.TransferStateChanged(list->Items(index), state);
-            settled = settled || (stopHalfWay && state == KReady) || state == KFailed;
-        };
+        bool settled = false;
+        session.Conversion().Streaming = streaming;
+        session.Conversion().RemoveTemporaryFiles = true;
+        QObject::connect(&session, &TTaskSession::taskChanged, [&](int row, TTaskSession::TChanges changes) {
+            TDownloadItem* task = session.Task(row);
+            if (changes & TTaskSession::EChange::Conversion)
+                Steps.append(StepOf(task->Conversion));
+            if ((changes & TTaskSession::EChange::Progress) && stopHalfWay && task->BytesReaded() >= stopAtBytes &&
+                task->DownloadState() == KDownloading)
+                task->Abort();
+            settled = settled || (stopHalfWay && task->DownloadState() == KReady);
+        });
+        QObject::connect(&session, &TTaskSession::taskFinished, [&] {
+            Steps.append(EStep::Written);
+            settled = true;
+        });
+        QObject::connect(&session, &TTaskSession::taskFailed, [&](int row) {
+            if (session.Task(row)->Conversion == EConversionState::Failed)
+                Steps.append(EStep::Failed);
+            settled = true;
+        });
         TUrlInfo info;
         info.Id = song.Id;
         info.Title = song.Title;
@@ -87,12 +107,11 @@ protected:
         info.Bitrate = 128;
         info.ConvertType = QStringLiteral(".mp3");
         info.SavePath = Out.filePath(QStringLiteral("%1-%2.mp3").arg(song.Id).arg(streaming));
-        FixTaskPaths(info, *md.DownloadList(), Temp.path() + u'/');
-        EXPECT_TRUE(AddDownloadTask(md, TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
-        md.Resume();
+        FixTaskPaths(info, session.List(), Temp.path() + u'/');
+        EXPECT_TRUE(session.AddSong(TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
         EXPECT_TRUE(TestSupport::WaitUntil([&] { return settled; }, 60000));
         // A stopped conversion is released from the event loop.
-        EXPECT_TRUE(TestSupport::WaitUntil([] { return RunningAudioConversions() == 0; }, 10000));
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return session.ConversionsRunning() == 0; }, 10000));
         return info.SavePath;
     }
 

@@ -12,10 +12,9 @@
 
 #include "DemoSiteFixture.h"
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
-#include "app/uTaskConversion.h"
 #include "convert/AudioConversion.h"
-#include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
 
@@ -26,7 +25,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace
 {
-using EStep = TTaskConversion::EStep;
 using TestSupport::DemoSite;
 
 // Bytes the program has allocated and not freed. The sanitizer's allocator keeps its own
@@ -68,27 +66,18 @@ protected:
         TChainRun run;
         const QTemporaryDir out;
         const QTemporaryDir temp;
-        TMultiDownloader md;
-        md.SetMaxTasks(5);
-        md.OnBeforeFlvGet = [](TYoutubeFLVGet* resolver) {
+        TTaskSession session;
+        session.SetMaxTasks(5);
+        session.SetResolverSetup([](TYoutubeFLVGet* resolver) {
             resolver->ApplyServiceInfo([](const QString& name) { return SettingsStore().GetSettingString(name); });
-        };
-        int settled = 0;
-        TTaskConversion conversion(md, [&](TDownloadItem*, EStep step, const QString&) {
-            run.Written += step == EStep::Written ? 1 : 0;
-            settled += step == EStep::Written || step == EStep::Failed ? 1 : 0;
         });
-        conversion.RemoveTemporaryFiles = true;
-        md.OnProgress = [&](TDownloadList* list, int index, qint64, qint64 readed) {
-            conversion.TransferProgress(list->Items(index), readed);
-        };
-        md.OnStateChanged = [&](TDownloadList* list, int index, EDownloadState state) {
-            conversion.TransferStateChanged(list->Items(index), state);
-            if (state == KFailed) {
-                ++settled;
-                md.Resume();
-            }
-        };
+        int settled = 0;
+        session.Conversion().RemoveTemporaryFiles = true;
+        QObject::connect(&session, &TTaskSession::taskFinished, [&] {
+            ++run.Written;
+            ++settled;
+        });
+        QObject::connect(&session, &TTaskSession::taskFailed, [&] { ++settled; });
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&] { run.Peak = std::max(run.Peak, AllocatedBytes()); });
         sampler.start(5);
@@ -103,11 +92,11 @@ protected:
             info.Bitrate = 128;
             info.ConvertType = QStringLiteral(".mp3");
             info.SavePath = out.filePath(QStringLiteral("%1.mp3").arg(i));
-            FixTaskPaths(info, *md.DownloadList(), temp.path() + u'/');
-            EXPECT_TRUE(AddDownloadTask(md, TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
+            FixTaskPaths(info, session.List(), temp.path() + u'/');
+            EXPECT_TRUE(session.AddSong(TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
         }
         EXPECT_TRUE(TestSupport::WaitUntil([&] { return settled == songs; }, 300000));
-        EXPECT_TRUE(TestSupport::WaitUntil([] { return RunningAudioConversions() == 0; }, 10000));
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return session.ConversionsRunning() == 0; }, 10000));
         sampler.stop();
         // What the event loop still frees (retired resolvers, finished workers) goes first.
         TestSupport::ProcessEventsFor(200);

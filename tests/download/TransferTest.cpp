@@ -326,7 +326,6 @@ TEST_F(TransferTest, RunningTasksCanBeRemovedClearedAndFreed)
             sender->RemoveByIndex(0);
         }
     };
-    Md->SyncEvents();
     ASSERT_TRUE(WaitUntil([&] { return list->ItemCount() == 3; }))
         << StateLetters().toStdString() << " in flight " << Site->InFlight();
     list->ClearAll();

@@ -14,6 +14,7 @@
 
 #include "DemoSiteFixture.h"
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
 #include "ui/download/uDownloadList.h"
@@ -111,7 +112,7 @@ protected:
     void ExpectEveryControlNamed()
     {
         TfrmPrepareDownload prepare(FForm.get(), FForm->LanguageData());
-        TfrmSettings options(*FForm->mdDownloader(), FForm.get(), FForm->LanguageData());
+        TfrmSettings options(*FForm->Session(), FForm.get(), FForm->LanguageData());
         TfrmKvUpdateForm update(FForm.get());
         TfrmKvAboutForm about(FForm.get());
         const std::vector<std::pair<const char*, QWidget*>> windows = {
@@ -143,7 +144,7 @@ void ExpectFocusShows(QWidget& control, QWidget& elsewhere, const QString& skin)
 
 TEST_F(Accessibility, FocusIsVisibleUnderEveryShippedSkin)
 {
-    TfrmSettings options(*FForm->mdDownloader(), FForm.get(), FForm->LanguageData());
+    TfrmSettings options(*FForm->Session(), FForm.get(), FForm->LanguageData());
     options.show();
     Ui::frmSettings& ui = *options.Form();
     QStringList skins = FForm->Engine()->SkinList();

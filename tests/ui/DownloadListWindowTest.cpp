@@ -18,6 +18,7 @@
 #include "DemoSearch.h"
 #include "DemoSiteFixture.h"
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "app/uAutoRun.h"
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListModel.h"
@@ -65,8 +66,8 @@ protected:
         TestSupport::DemoSite().ClearFaults();
     }
 
-    TMultiDownloader& Downloader() { return *FForm->mdDownloader(); }
-    TDownloadList& List() { return *Downloader().DownloadList(); }
+    TTaskSession& Session() { return *FForm->Session(); }
+    const TDownloadList& List() { return Session().List(); }
     TfrmDownloadList& ListFrame() { return *FForm->DownloadList(); }
     Ui::frmMain& Main() { return *FForm->Form(); }
 
@@ -83,15 +84,14 @@ protected:
             info.ConvertType = QStringLiteral(".mp3");
             info.Bitrate = 64;
             FixTaskPaths(info, List(), GetDownloadTempDir(SettingsStore()));
-            ASSERT_TRUE(AddDownloadTask(Downloader(), TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
+            ASSERT_TRUE(Session().AddSong(TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
         }
-        ListFrame().Model()->TasksAppended();
     }
 
     // Tasks in the given states, none of them started.
     void AddStillTasks(std::initializer_list<EDownloadState> states)
     {
-        Downloader().SetMaxTasks(0);
+        Session().SetMaxTasks(0);
         const int first = List().ItemCount();
         AddTasks(static_cast<int>(states.size()));
         int i = first;
@@ -171,7 +171,7 @@ TEST_F(DownloadListWindow, ActionsFollowTheTaskStateInAnyLanguage)
 TEST_F(DownloadListWindow, ListActionsAskWhereTheyStopWork)
 {
     TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Trickle, 500});
-    Downloader().SetMaxTasks(1);
+    Session().SetMaxTasks(1);
     AddTasks(3);
     // The media transfer is under way (not the watch page's fetch before it), with what it
     // would resume from.
@@ -245,7 +245,7 @@ TEST_F(DownloadListWindow, TheListIsOnDiskAsItChangesWithoutAQuit)
             paths.append(List().Items(i)->Record.SavePath);
         return paths;
     };
-    Downloader().SetMaxTasks(0);
+    Session().SetMaxTasks(0);
     AddTasks(3);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return onDisk() == inWindow(); }, 10000));
     ListFrame().SelectRow(0);
@@ -263,7 +263,7 @@ TEST_F(DownloadListWindow, RunningTasksShowSpeedAndTimeLeftAndWaitsCountDown)
 {
     // 1 KiB every 20 ms: about 50 KiB/s for a few seconds. The FLV converts alongside.
     TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Drip, 20});
-    Downloader().SetMaxTasks(1);
+    Session().SetMaxTasks(1);
     AddTasks(1);
     const QRegularExpression row(QStringLiteral("^\\d+%, \\d+\\.\\d KiB/s, 0:0\\d left, converting alongside$"));
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return row.match(Status(0)).hasMatch(); }, 15000))
@@ -279,7 +279,7 @@ TEST_F(DownloadListWindow, RunningTasksShowSpeedAndTimeLeftAndWaitsCountDown)
         << Main().lblStatus->text().toStdString();
     EXPECT_TRUE(Main().lblStatus->text().endsWith(QStringLiteral(" KiB/s")));
     EXPECT_NE(FForm->Status()->StatusInfo, Main().lblStatus->text()) << "shown once";
-    Downloader().StopAll();
+    Session().Shutdown();
 
     // "Retry-After: 30": the wait shows its seconds going down.
     TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Unavailable, 30});
@@ -291,7 +291,7 @@ TEST_F(DownloadListWindow, RunningTasksShowSpeedAndTimeLeftAndWaitsCountDown)
     QSignalSpy changed(ListFrame().Model(), &QAbstractItemModel::dataChanged);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return Status(0).startsWith(QStringLiteral("Retrying in 29 s")); }));
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return !changed.isEmpty(); }, 2000)) << "the view is told";
-    Downloader().StopAll();
+    Session().Shutdown();
 }
 
 // The limit applies when editing is finished: raising it from 2 to 4 starts the two
@@ -309,20 +309,20 @@ TEST_F(DownloadListWindow, TheSpinBoxAppliesTheLimitWhenEditingIsFinished)
             QTest::keyClick(&spin, Qt::Key_Return);
     };
     type(QStringLiteral("2"), true);
-    ASSERT_EQ(Downloader().MaxTasks(), 2);
+    ASSERT_EQ(Session().MaxTasks(), 2);
     AddTasks(4);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return Running() == 2; }));
 
     type(QStringLiteral("4"), true);
-    EXPECT_EQ(Downloader().MaxTasks(), 4);
+    EXPECT_EQ(Session().MaxTasks(), 4);
     EXPECT_EQ(Running(), 4);
 
     type(QStringLiteral("1"), false);
-    EXPECT_EQ(Downloader().MaxTasks(), 4);
+    EXPECT_EQ(Session().MaxTasks(), 4);
     EXPECT_EQ(Running(), 4);
     QTest::keyClicks(&spin, QStringLiteral("0"));
     QTest::keyClick(&spin, Qt::Key_Return);
-    EXPECT_EQ(Downloader().MaxTasks(), 10);
+    EXPECT_EQ(Session().MaxTasks(), 10);
     EXPECT_EQ(Running(), 4);
     EXPECT_EQ(SettingsStore().GetSettingInteger(QStringLiteral("Settings.MaxTasks")), 10);
 }
@@ -378,7 +378,7 @@ protected:
 TEST_F(Options, OkStoresEveryChoiceAndRaisesTheLimitAtOnce)
 {
     AddStillTasks({KReady, KReady, KReady});
-    Downloader().SetMaxTasks(1);
+    Session().SetMaxTasks(1);
     TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Trickle, 500});
     RunOptions([](TfrmSettings&, Ui::frmSettings& ui) {
         EXPECT_TRUE(ui.cbRestart->isChecked());

@@ -12,6 +12,7 @@
 #include "DemoSiteFixture.h"
 #include "PageScript.h"
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
 #include "search/uMDDef.h"
@@ -186,7 +187,7 @@ TEST_F(FirstStart, OtherPagesCannotChangeTheServer)
 
 TEST_F(FirstStart, TheOptionsPageChecksTheAddressAndShowsTheLastContact)
 {
-    TfrmSettings options(*FForm->mdDownloader(), FForm.get(), FForm->LanguageData());
+    TfrmSettings options(*FForm->Session(), FForm.get(), FForm->LanguageData());
     Ui::frmSettings& ui = *options.Form();
     options.show();
     EXPECT_EQ(ui.edtUpdateURL->text(), QString());

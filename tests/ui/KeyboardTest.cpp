@@ -14,6 +14,7 @@
 #include "DemoSiteFixture.h"
 #include "PageScript.h"
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListModel.h"
 #include "download/MultiDownloader.h"
@@ -76,9 +77,9 @@ protected:
     // Tasks that do not start, in the given states.
     void AddStillTasks(std::initializer_list<EDownloadState> states)
     {
-        TMultiDownloader& downloader = *FForm->mdDownloader();
-        downloader.SetMaxTasks(0);
-        TDownloadList& list = *downloader.DownloadList();
+        TTaskSession& session = *FForm->Session();
+        session.SetMaxTasks(0);
+        const TDownloadList& list = session.List();
         for (const EDownloadState state : states) {
             TUrlInfo info;
             info.Id = QStringLiteral("song%1").arg(list.ItemCount());
@@ -86,7 +87,7 @@ protected:
             info.SavePath = FMusic.filePath(info.Id + QStringLiteral(".mp3"));
             info.ConvertType = QStringLiteral(".mp3");
             FixTaskPaths(info, list, GetDownloadTempDir(SettingsStore()));
-            ASSERT_TRUE(AddDownloadTask(downloader, QStringLiteral("http://127.0.0.1:1/watch?v="), info));
+            ASSERT_TRUE(session.AddSong(QStringLiteral("http://127.0.0.1:1/watch?v="), info));
         }
         // After all are added: each addition sends running tasks beyond the limit back to the queue.
         int row = list.ItemCount() - static_cast<int>(states.size());

@@ -18,6 +18,7 @@
 #include "Mp3ReadBack.h"
 #include "PageScript.h"
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "convert/ID3v2.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
@@ -324,7 +325,7 @@ TEST_F(MainWindow, ADownloadedSongBecomesATaggedMp3)
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return tagged(file) == song.Title; }, 60000))
             << QDir(music.path()).entryList().join(u' ').toStdString() << " | " << FMessages.join(u'|').toStdString();
     }
-    EXPECT_EQ(FForm->mdDownloader()->DownloadList()->ItemCount(), 2);
+    EXPECT_EQ(FForm->Session()->Count(), 2);
     EXPECT_EQ(TestSupport::TagsOf(first), QStringLiteral("3|%1|The Lanterns|Demo").arg(song.Title));
     std::map<QString, QString> probe = TestSupport::ProbeOf(first);
     EXPECT_EQ(probe[QStringLiteral("codec_name")], QStringLiteral("mp3"));
@@ -352,7 +353,7 @@ TEST_F(MainWindow, AnUnfinishedTaskAsksOnExitAndResumesAtTheNextStart)
     info.Id = song.Id;
     info.Title = song.Title;
     FForm->Download(info);
-    TDownloadList& list = *FForm->mdDownloader()->DownloadList();
+    const TDownloadList& list = FForm->Session()->List();
     ASSERT_EQ(list.ItemCount(), 1);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return list.Items(0)->DownloadState() == KDownloading; }, 30000));
 

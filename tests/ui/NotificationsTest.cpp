@@ -9,6 +9,7 @@
 
 #include "DemoSiteFixture.h"
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
@@ -127,7 +128,7 @@ protected:
         FForm->Engine()->MessageDialog = [](const TKvMessageRequest&) { return TKvMessageAnswer{KMrOK, false}; };
         FForm->QuitApplication = [] {};
         FForm->show();
-        FForm->mdDownloader()->SetMaxTasks(5);
+        FForm->Session()->SetMaxTasks(5);
     }
     void TearDown() override
     {
@@ -145,15 +146,14 @@ protected:
         info.SavePath = FMusic.filePath(song.Id + QStringLiteral(".mp3"));
         info.ConvertType = QStringLiteral(".mp3");
         info.Bitrate = 64;
-        FixTaskPaths(info, *FForm->mdDownloader()->DownloadList(), GetDownloadTempDir(SettingsStore()));
-        ASSERT_TRUE(
-            AddDownloadTask(*FForm->mdDownloader(), TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
+        FixTaskPaths(info, FForm->Session()->List(), GetDownloadTempDir(SettingsStore()));
+        ASSERT_TRUE(FForm->Session()->AddSong(TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
     }
     bool AllEnded()
     {
         return WaitUntil(
             [this] {
-                for (const EDownloadState state : FForm->mdDownloader()->DownloadList()->States())
+                for (const EDownloadState state : FForm->Session()->List().States())
                     if (state != KFinished && state != KFailed)
                         return false;
                 return true;

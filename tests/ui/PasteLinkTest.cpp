@@ -15,6 +15,7 @@
 
 #include "DemoSiteFixture.h"
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
@@ -62,7 +63,7 @@ protected:
         FForm->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
         // Nothing waits from an earlier run.
-        FForm->mdDownloader()->SetMaxTasks(0);
+        FForm->Session()->SetMaxTasks(0);
     }
 
     void TearDown() override
@@ -107,7 +108,7 @@ TEST_F(PasteLink, APastedWatchAddressOpensTheDialogWithTheTitleFilledIn)
                                           QStringLiteral("&feature=share#t=3\n"));
     PressCtrlV(FForm->Form()->btnSearchNow);
     EXPECT_EQ(FTitles, QStringList({song.Id, song.Title})) << "the identifier stands in until the title comes";
-    EXPECT_EQ(FForm->mdDownloader()->DownloadList()->ItemCount(), 0) << "cancelled";
+    EXPECT_EQ(FForm->Session()->Count(), 0) << "cancelled";
 }
 
 TEST_F(PasteLink, CtrlVInATextFieldKeepsPastingText)
@@ -157,7 +158,7 @@ TEST_F(PasteLink, ADroppedLinkOpensTheDialogAndBecomesATask)
         const TDemoSong& Song;
     } rows[] = {{"on the main window", FForm.get(), DemoSite().Songs().at(3)},
                 {"on the download list", FForm->DownloadListForm(), DemoSite().Songs().at(2)}};
-    const TDownloadList& list = *FForm->mdDownloader()->DownloadList();
+    const TDownloadList& list = FForm->Session()->List();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         FTitles.clear();

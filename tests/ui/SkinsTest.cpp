@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "app/TaskSession.h"
 #include "common/DebugLog.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
@@ -116,7 +117,7 @@ TEST_F(Skins, ChoosingFromTheMenuRestylesOpenWindows)
         captions.append(action->text() + (action->isChecked() ? QStringLiteral("*") : QString()));
     EXPECT_EQ(captions, (QStringList{"Default", "Night*", "Paper"}));
 
-    TfrmSettings dialog(*FForm->mdDownloader(), FForm.get());
+    TfrmSettings dialog(*FForm->Session(), FForm.get());
     dialog.show();
     const auto background = [&dialog] { return dialog.grab().toImage().pixelColor(3, 3).name(); };
     EXPECT_EQ(background(), QStringLiteral("#102030"));

@@ -18,9 +18,9 @@
 
 #include "DemoSearch.h"
 #include "DemoSite.h"
+#include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListModel.h"
-#include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
 #include "ui/download/uDownloadList.h"
@@ -150,12 +150,12 @@ bool GrabFrameworkForms(TfrmMain& window, const QString& folder)
 // Tasks in each state the list shows, in the list window docked beside the main window; the
 // screen is grabbed so both windows are in the picture. Two tasks are real: one downloads
 // slowly from the demo site (speed and time left), one waits to try again after a 503. The
-// others are held still (no task may start).
+// others are held still (the limit keeps them from starting).
 bool GrabDownloadList(TfrmMain& window, TDemoSite& site, const QString& folder)
 {
-    using ENote = TDownloadListModel::ENote;
-    TMultiDownloader& downloader = *window.mdDownloader();
-    downloader.SetMaxTasks(0);
+    using ENote = EConversionState;
+    TTaskSession& session = *window.Session();
+    session.SetMaxTasks(0);
     const struct
     {
         const char* Title;
@@ -163,14 +163,10 @@ bool GrabDownloadList(TfrmMain& window, TDemoSite& site, const QString& folder)
         EDownloadState State; // KNone: a real task
         ENote Note;
     } tasks[] = {
-        {"Summer Rain", 225, KFinished, ENote::None},
-        {"Harbour Lights", 262, KFinished, ENote::Converting},
-        {"Northern Road", 198, KNone, ENote::None},
-        {"Sky Lanterns", 214, KNone, ENote::None},
-        {"Paper Moon", 245, KBeforeConnecting, ENote::None},
-        {"Quiet Garden", 301, KFailed, ENote::None},
-        {"Glass River", 187, KFinished, ENote::ConversionFailed},
-        {"Evening Bells", 276, KReady, ENote::None},
+        {"Summer Rain", 225, KFinished, ENote::None},        {"Harbour Lights", 262, KFinished, ENote::Converting},
+        {"Northern Road", 198, KNone, ENote::None},          {"Sky Lanterns", 214, KNone, ENote::None},
+        {"Paper Moon", 245, KBeforeConnecting, ENote::None}, {"Quiet Garden", 301, KFailed, ENote::None},
+        {"Glass River", 187, KFinished, ENote::Failed},      {"Evening Bells", 276, KReady, ENote::None},
     };
     const QString music = QDir::homePath() + QStringLiteral("/Music/");
     int id = 0;
@@ -183,31 +179,29 @@ bool GrabDownloadList(TfrmMain& window, TDemoSite& site, const QString& folder)
         info.Long = task.Length;
         info.SavePath = music + info.Title + QStringLiteral(".mp3");
         info.TempPath = GetDownloadTempDir(SettingsStore()) + info.Title + QStringLiteral(".mp3.mtd");
-        AddDownloadTask(downloader,
-                        (real ? site.BaseUrl() : QStringLiteral("http://127.0.0.1:1")) + QStringLiteral("/watch?v="),
+        session.AddSong((real ? site.BaseUrl() : QStringLiteral("http://127.0.0.1:1")) + QStringLiteral("/watch?v="),
                         info);
     }
-    TDownloadList& list = *downloader.DownloadList();
-    TDownloadListModel& model = *window.DownloadList()->Model();
-    model.TasksAppended();
     QList<TDownloadItem*> real;
-    for (int i = 0; i < list.ItemCount(); ++i) {
-        TDownloadItem* item = list.Items(i);
+    for (int i = 0; i < session.Count(); ++i) {
+        TDownloadItem* item = session.Task(i);
         if (tasks[i].State == KNone) {
             real.append(item);
             continue;
         }
         item->RestoreState(tasks[i].State);
-        if (tasks[i].Note != ENote::None)
-            model.SetTaskNote(item, tasks[i].Note, QStringLiteral("the input ends early"));
+        item->Conversion = tasks[i].Note;
+        item->ConversionError.Text = QStringLiteral("the input ends early");
     }
-    // The second waits half a minute before its next try; then the first downloads at about
-    // 50 KiB/s.
+    // The second waits half a minute before its next try (the first held back meanwhile);
+    // then the first downloads at about 50 KiB/s. The task connecting counts as the third.
     site.SetFault(QStringLiteral("/get_video"), {EDemoFault::Unavailable, 30});
-    real[1]->Download();
+    real[0]->RestoreState(KFinished);
+    session.SetMaxTasks(2);
     Settle(1500);
     site.SetFault(QStringLiteral("/get_video"), {EDemoFault::Drip, 20});
-    real[0]->Download();
+    real[0]->RestoreState(KReady);
+    session.SetMaxTasks(3);
     window.DownloadList()->RefreshList();
     window.DownloadList()->SelectRow(0);
     window.move(40, 60);
@@ -298,7 +292,7 @@ int main(int argc, char** argv)
             ok = Grab(dialog, folder, name) && ok;
         }
         {
-            TfrmSettings options(*window.mdDownloader(), &window, window.LanguageData());
+            TfrmSettings options(*window.Session(), &window, window.LanguageData());
             options.show();
             // With the update server's answer and the time of the contact.
             auto* checkNow = options.findChild<QPushButton*>(QStringLiteral("btnCheckNow"));
@@ -332,7 +326,7 @@ int main(int argc, char** argv)
         // The keyboard's focus, visible under the dark skin: a button of the options reached by Tab.
         {
             window.Engine()->SetSkin(QStringLiteral("Midnight"));
-            TfrmSettings options(*window.mdDownloader(), &window, window.LanguageData());
+            TfrmSettings options(*window.Session(), &window, window.LanguageData());
             options.show();
             options.activateWindow();
             Settle(500);

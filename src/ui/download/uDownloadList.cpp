@@ -8,11 +8,11 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListActions.h"
 #include "app/uDownloadListModel.h"
 #include "common/FileFunctions.h"
-#include "download/MultiDownloader.h"
 #include "framework/KvMultiLang.h"
 #include "ui_uDownloadList.h"
 
@@ -81,10 +81,10 @@ private:
 };
 } // namespace
 
-TfrmDownloadList::TfrmDownloadList(TMultiDownloader& downloader, std::function<QString(const QString& name)> appString,
+TfrmDownloadList::TfrmDownloadList(TTaskSession& session, std::function<QString(const QString& name)> appString,
                                    QWidget* parent)
-    : QWidget(parent), FUi(std::make_unique<Ui::frmDownloadList>()), FDownloader(downloader),
-      FModel(new TDownloadListModel(*downloader.DownloadList(), std::move(appString), this)), FPopup(new QMenu(this))
+    : QWidget(parent), FUi(std::make_unique<Ui::frmDownloadList>()), FSession(session),
+      FModel(new TDownloadListModel(session, std::move(appString), this)), FPopup(new QMenu(this))
 {
     FUi->setupUi(this);
     FPopup->setObjectName(QStringLiteral("pmDL"));
@@ -142,7 +142,6 @@ void TfrmDownloadList::SetActions(const TDownloadListActions& actions)
 
 void TfrmDownloadList::RefreshList()
 {
-    FModel->Refresh();
     CheckAct();
 }
 
@@ -150,7 +149,7 @@ void TfrmDownloadList::CheckAct()
 {
     if (!FActions.OpenFile)
         return;
-    const TListActionStates states = ListActionStates(*FModel, SelectedRow(), FDownloader.GetUnfinishedTasksCount());
+    const TListActionStates states = ListActionStates(*FModel, SelectedRow(), FSession.UnfinishedCount());
     FActions.OpenFile->setEnabled(states.OpenFile);
     FActions.OpenContainingFolder->setEnabled(states.OpenContainingFolder);
     FActions.Restart->setEnabled(states.Restart);
@@ -175,8 +174,7 @@ void TfrmDownloadList::SelectRow(int row)
 
 int TfrmDownloadList::GetIdxBySavePath(const QString& aFileName) const
 {
-    const TDownloadItem* item = TaskOfSavePath(*FDownloader.DownloadList(), aFileName);
-    return item ? FDownloader.DownloadList()->IndexOf(item) : -1;
+    return FSession.RowOf(FSession.TaskOfSavePath(aFileName));
 }
 
 void TfrmDownloadList::showEvent(QShowEvent* event)

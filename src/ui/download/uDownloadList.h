@@ -13,7 +13,7 @@ class QAction;
 class QMenu;
 class QTableView;
 class TDownloadListModel;
-class TMultiDownloader;
+class TTaskSession;
 
 // The main window's list actions as the list frame uses them (context menu, enabling).
 struct TDownloadListActions
@@ -37,7 +37,7 @@ class TfrmDownloadList final : public QWidget
 
 public:
     // appString gives the language's status texts.
-    TfrmDownloadList(TMultiDownloader& downloader, std::function<QString(const QString& name)> appString,
+    TfrmDownloadList(TTaskSession& session, std::function<QString(const QString& name)> appString,
                      QWidget* parent = nullptr);
     ~TfrmDownloadList() override;
     Q_DISABLE_COPY_MOVE(TfrmDownloadList)
@@ -47,7 +47,7 @@ public:
     QTableView* lvDL() const;
     QMenu* pmDL() const { return FPopup; }
 
-    // Rebuilds the rows from the download list, then CheckAct.
+    // The rows follow the session by themselves; this enables the actions again (CheckAct).
     void RefreshList();
     void CheckAct();
     // The selected row, -1 without one.
@@ -61,7 +61,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::frmDownloadList> FUi;
-    TMultiDownloader& FDownloader;
+    TTaskSession& FSession;
     TDownloadListModel* FModel;
     TDownloadListActions FActions;
     QMenu* FPopup;

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "download/MultiDownloader.h"
+#include "app/TaskSession.h"
 #include "search/uMDDef.h"
 #include "ui/download/uDownloadList.h"
 #include "ui/download/uDownloadListForm.h"
@@ -17,10 +17,10 @@
 namespace
 {
 // The forms that show the download list are built over an empty one.
-TMultiDownloader& HarvestDownloader()
+TTaskSession& HarvestSession()
 {
-    static TMultiDownloader downloader;
-    return downloader;
+    static TTaskSession session;
+    return session;
 }
 } // namespace
 
@@ -42,8 +42,8 @@ std::vector<TKvLanguageForm> LanguageForms()
         {QStringLiteral("TfrmStatus"), [] { return std::make_unique<TfrmStatus>(); }},
         {QStringLiteral("TfrmPrepareDownload"), [] { return std::make_unique<TfrmPrepareDownload>(); }},
         {QStringLiteral("TfrmDownloadList"),
-         [] { return std::make_unique<TfrmDownloadList>(HarvestDownloader(), nullptr); }},
+         [] { return std::make_unique<TfrmDownloadList>(HarvestSession(), nullptr); }},
         {QStringLiteral("TfrmDownloadListForm"), [] { return std::make_unique<TfrmDownloadListForm>(); }},
-        {QStringLiteral("TfrmSettings"), [] { return std::make_unique<TfrmSettings>(HarvestDownloader()); }},
+        {QStringLiteral("TfrmSettings"), [] { return std::make_unique<TfrmSettings>(HarvestSession()); }},
     };
 }

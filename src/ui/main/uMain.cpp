@@ -14,15 +14,14 @@
 #include <QSystemTrayIcon>
 #include <QTableView>
 
+#include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListModel.h"
 #include "app/uFirstSteps.h"
-#include "app/uTaskConversion.h"
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"
-#include "convert/AudioConversion.h"
+#include "download/DownloadList.h"
 #include "download/DownloadListStore.h"
-#include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
@@ -170,49 +169,24 @@ TfrmMain::~TfrmMain()
     // The handlers of the conversions refer to the scheduler, the list frame shows it: the
     // frame goes first, then the conversions, then the scheduler.
     delete FDownloadListForm;
-    FConversion.reset();
-    FDownloader.reset();
+    FSession.reset();
 }
 
 void TfrmMain::CreateDownloader()
 {
-    FDownloader = std::make_unique<TMultiDownloader>();
+    FSession = std::make_unique<TTaskSession>();
     const int maxTasks = SettingsStore().GetSettingInteger(QStringLiteral("Settings.MaxTasks"));
     // A first start has no such setting: five at once, and never more than ten.
-    FDownloader->SetMaxTasks(maxTasks <= 0 ? 5 : std::min(maxTasks, 10));
+    FSession->SetMaxTasks(maxTasks <= 0 ? 5 : std::min(maxTasks, 10));
     // Download resolvers read the service information exactly as the preview's does.
-    FDownloader->OnBeforeFlvGet = &TfrmPlayerFrame::flvBeforeGet;
-    FDownloader->OnStateChanged = [this](TDownloadList*, int index, EDownloadState state) {
-        TaskStateChanged(index, state);
-    };
-    FDownloader->OnRetryEvent = [this](TDownloadList*, int index) {
-        if (FDownloadList)
-            FDownloadList->Model()->TaskChanged(index);
-    };
-    FDownloader->OnProgress = [this](TDownloadList* list, int index, qint64, qint64 readed) {
-        if (FConversion)
-            FConversion->TransferProgress(list->Items(index), readed);
-        if (FDownloadList)
-            FDownloadList->Model()->TaskChanged(index);
-    };
-    FConversion = std::make_unique<TTaskConversion>(
-        *FDownloader, [this](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
-            using ENote = TDownloadListModel::ENote;
-            using EStep = TTaskConversion::EStep;
-            const ENote note = step == EStep::Streaming    ? ENote::ConvertingAlongside
-                               : step == EStep::Converting ? ENote::Converting
-                               : step == EStep::Failed     ? ENote::ConversionFailed
-                                                           : ENote::None;
-            if (step == TTaskConversion::EStep::Failed)
-                DebugLog::LogTag(QStringLiteral("Download"),
-                                 item->Record.SavePath + QStringLiteral(": ") + reason);
-            if (FDownloadList)
-                FDownloadList->Model()->SetTaskNote(item, note, step == EStep::Failed ? reason : QString());
-            if (step == EStep::Written || step == EStep::Failed)
-                TellDesktop(*item, step == EStep::Written ? TTaskNotice::KWritten : TTaskNotice::KFailed, reason);
+    FSession->SetResolverSetup(&TfrmPlayerFrame::flvBeforeGet);
+    FSession->Conversion().Streaming = SettingsStore().GetSettingBool(QStringLiteral("Convert.Streaming"));
+    connect(FSession.get(), &TTaskSession::taskChanged, this, [this](int, TTaskSession::TChanges changes) {
+        if (changes & (TTaskSession::EChange::State | TTaskSession::EChange::Conversion))
             UpdateTaskStatus();
-        });
-    FConversion->Streaming = SettingsStore().GetSettingBool(QStringLiteral("Convert.Streaming"));
+    });
+    connect(FSession.get(), &TTaskSession::taskFailed, this, &TfrmMain::TaskFailed);
+    connect(FSession.get(), &TTaskSession::taskFinished, this, &TfrmMain::TaskFinished);
 }
 
 void TfrmMain::CreateNotifier()
@@ -241,26 +215,24 @@ void TfrmMain::CreateNotifier()
 void TfrmMain::TellDesktop(const TDownloadItem& item, TTaskNotice::EKind kind, const QString& reason)
 {
     if (FNoticeBatch)
-        FNoticeBatch->Add({kind, item.Record.Title,
-                           item.Record.SavePath, reason});
+        FNoticeBatch->Add({kind, item.Record.Title, item.Record.SavePath, reason});
 }
 
-void TfrmMain::TaskStateChanged(int index, EDownloadState state)
+void TfrmMain::TaskFailed(int row)
 {
-    if (FConversion)
-        FConversion->TransferStateChanged(FDownloader->DownloadList()->Items(index), state);
-    if (state == KFailed) {
-        // A failure makes room for the next waiting task; its reason goes to the log (and
-        // the row's tool tip).
-        if (const TDownloadItem* item = FDownloader->DownloadList()->Items(index)) {
-            DebugLog::LogTag(QStringLiteral("Download"), item->Record.SavePath +
-                                                             QStringLiteral(": ") + item->LastError().Text);
-            TellDesktop(*item, TTaskNotice::KFailed, item->LastError().Text);
-        }
-        FDownloader->Resume();
-    }
-    if (FDownloadList)
-        FDownloadList->Model()->TaskChanged(index);
+    // "Failed" is never all a user learns: the reason goes to the log, the row's tool tip and
+    // the desktop.
+    const TDownloadItem& task = *FSession->Task(row);
+    const QString reason =
+        task.Conversion == EConversionState::Failed ? task.ConversionError.Text : task.LastError().Text;
+    DebugLog::LogTag(QStringLiteral("Download"), task.Record.SavePath + QStringLiteral(": ") + reason);
+    TellDesktop(task, TTaskNotice::KFailed, reason);
+    UpdateTaskStatus();
+}
+
+void TfrmMain::TaskFinished(int row)
+{
+    TellDesktop(*FSession->Task(row), TTaskNotice::KWritten, QString());
     UpdateTaskStatus();
 }
 
@@ -289,11 +261,9 @@ void TfrmMain::Download(TUrlInfo info, bool lookUpTitle)
     if (!ShowPrepareDownload(info, lookUpTitle))
         return;
     info.ConvertType = QStringLiteral(".mp3");
-    FixTaskPaths(info, *FDownloader->DownloadList(), GetDownloadTempDir(SettingsStore()));
+    FixTaskPaths(info, FSession->List(), GetDownloadTempDir(SettingsStore()));
     FCurrentInfo.GetMDInfo();
-    const bool added = AddDownloadTask(*FDownloader, FCurrentInfo.MDInfo.Values(QStringLiteral("DownloadURL")), info);
-    FDownloadList->Model()->TasksAppended();
-    if (!added)
+    if (!FSession->AddSong(FCurrentInfo.MDInfo.Values(QStringLiteral("DownloadURL")), info))
         FEngine->ShowMessage(KvMsg::TaskExists);
     UpdateTaskStatus();
     if (info.PId >= 0)
@@ -318,7 +288,7 @@ void TfrmMain::DownloadLink(const QString& text)
 
 QString TfrmMain::CurrentTaskStatus() const
 {
-    const TDownloadList& list = *FDownloader->DownloadList();
+    const TDownloadList& list = FSession->List();
     return TaskStatusText(RunningTaskCount(list), TotalSpeed(list),
                           [this](const QString& name) { return FEngine->GetAppString(name); });
 }
@@ -334,16 +304,14 @@ void TfrmMain::SaveAndStopDownloads()
         return;
     FDownloadsStopped = true;
     // The list is saved only when it was restored: a hidden start never replaces it.
-    if (FListStore) {
-        FListStore->Save();
-        FListStore->Detach();
+    if (TDownloadListStore* store = FSession->Store()) {
+        store->Save();
+        store->Detach();
     }
-    SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FDownloader->MaxTasks());
+    SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FSession->MaxTasks());
     // The unfinished tasks resume from their partial files at the next start.
-    const QSet<QString> resumable = ResumableTaskFiles(*FDownloader->DownloadList());
-    FDownloadList->Model()->Reset([this] { FDownloader->DownloadList()->ClearAll(); });
-    // The conversions read the temporary files: they stop before the folder is emptied.
-    StopAllAudioConversions();
+    const QSet<QString> resumable = ResumableTaskFiles(FSession->List());
+    FSession->Shutdown();
     ClearTemporaryDir(SettingsStore(), resumable);
 }
 
@@ -396,11 +364,11 @@ void TfrmMain::PlaceDownloadList()
     }
     FDownloadListForm->hide();
     FDownloadList =
-        new TfrmDownloadList(*FDownloader, [this](const QString& name) { return FEngine->GetAppString(name); });
+        new TfrmDownloadList(*FSession, [this](const QString& name) { return FEngine->GetAppString(name); });
     Dock(FDownloadList, static_cast<QBoxLayout*>(FDownloadListForm->pnlDL()->layout()), FLanguageData);
     if (auto* client = FDownloadListForm->findChild<TKvMultiLang*>(QString(), Qt::FindDirectChildrenOnly))
         client->SetLanguageData(FLanguageData);
-    FDownloadListForm->SetMaxTasks(FDownloader->MaxTasks());
+    FDownloadListForm->SetMaxTasks(FSession->MaxTasks());
     FDownloadListForm->OnMaxTasksChange = [this](int maxTasks) { SetMaxTasks(maxTasks); };
     FDownloadListForm->OnHide = [this] { ShowDownloadList(false); };
     const Ui::frmMain& ui = *FUi;
@@ -412,20 +380,16 @@ void TfrmMain::PlaceDownloadList()
 
 void TfrmMain::SetMaxTasks(int maxTasks)
 {
-    FDownloader->SetMaxTasks(maxTasks);
-    SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FDownloader->MaxTasks());
-    // A raised limit starts waiting tasks, a lowered one sends the surplus back to waiting.
-    FDownloader->Resume();
-    FDownloadListForm->SetMaxTasks(FDownloader->MaxTasks());
+    FSession->SetMaxTasks(maxTasks);
+    SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FSession->MaxTasks());
+    FDownloadListForm->SetMaxTasks(FSession->MaxTasks());
     UpdateTaskStatus();
 }
 
 void TfrmMain::ConnectListActions()
 {
     Ui::frmMain& ui = *FUi;
-    const auto selected = [this]() -> TDownloadItem* {
-        return FDownloader->DownloadList()->Items(FDownloadList->SelectedRow());
-    };
+    const auto selected = [this]() -> TDownloadItem* { return FSession->Task(FDownloadList->SelectedRow()); };
     connect(ui.actOpenFile, &QAction::triggered, this, [this, selected] {
         const int row = FDownloadList->SelectedRow();
         if (row >= 0 && FDownloadList->Model()->IsFileWritten(row))
@@ -441,38 +405,24 @@ void TfrmMain::ConnectListActions()
             return;
         if (item->DownloadState() == KDownloading && FEngine->ShowMessage(KvMsg::RemoveTask) != KMrYes)
             return;
-        // The transfer is abandoned, and what it kept to resume from goes with the task.
-        DeleteTaskFiles(*item);
-        FDownloadList->Model()->RemoveTask(FDownloader->DownloadList()->IndexOf(item));
-        FDownloader->Resume();
+        FSession->Remove(FSession->RowOf(item));
         FDownloadList->CheckAct();
         UpdateTaskStatus();
     });
-    connect(ui.actMoveUp, &QAction::triggered, this,
-            [this] { FDownloadList->Model()->MoveTaskUp(FDownloadList->SelectedRow()); });
-    connect(ui.actMoveDown, &QAction::triggered, this,
-            [this] { FDownloadList->Model()->MoveTaskDown(FDownloadList->SelectedRow()); });
+    connect(ui.actMoveUp, &QAction::triggered, this, [this] { FSession->MoveUp(FDownloadList->SelectedRow()); });
+    connect(ui.actMoveDown, &QAction::triggered, this, [this] { FSession->MoveDown(FDownloadList->SelectedRow()); });
     connect(ui.actClearFinishedTask, &QAction::triggered, this, [this] {
-        FDownloadList->Model()->Reset([this] { FDownloader->DownloadList()->ClearCompleted(); });
+        FSession->ClearCompleted();
         UpdateTaskStatus();
     });
     connect(ui.actClearAll, &QAction::triggered, this, [this] {
-        TDownloadList& list = *FDownloader->DownloadList();
-        if (list.ItemCount() > 0 && FEngine->ShowMessage(KvMsg::RemoveAll) == KMrOK) {
-            for (int i = 0; i < list.ItemCount(); ++i)
-                DeleteTaskFiles(*list.Items(i));
-            FDownloadList->Model()->Reset([&list] { list.ClearAll(); });
-        }
+        if (FSession->Count() > 0 && FEngine->ShowMessage(KvMsg::RemoveAll) == KMrOK)
+            FSession->ClearAll();
         FDownloadList->CheckAct();
         UpdateTaskStatus();
     });
     connect(ui.actRestart, &QAction::triggered, this, [this, selected] {
-        TDownloadItem* item = selected();
-        if (!item || !FDownloadList->Model()->IsFailed(FDownloadList->SelectedRow()))
-            return;
-        FDownloadList->Model()->SetTaskNote(item, TDownloadListModel::ENote::None);
-        item->ReDownload();
-        FDownloader->Resume();
+        FSession->Restart(FDownloadList->SelectedRow());
         UpdateTaskStatus();
     });
     connect(ui.actOption, &QAction::triggered, this, &TfrmMain::ShowSettings);
@@ -480,10 +430,10 @@ void TfrmMain::ConnectListActions()
 
 void TfrmMain::ShowSettings()
 {
-    TfrmSettings dialog(*FDownloader, this, FLanguageData);
+    TfrmSettings dialog(*FSession, this, FLanguageData);
     dialog.OnAutoRunFailed = [this](const QString& reason) { FEngine->ShowErrorMessage(reason, QString(), false); };
     if (ExecDialog(dialog) == QDialog::Accepted)
-        FDownloadListForm->SetMaxTasks(FDownloader->MaxTasks());
+        FDownloadListForm->SetMaxTasks(FSession->MaxTasks());
     // "Check now" may have brought the service information a first start waits for.
     FCenterView->ServiceInformationStored();
     UpdateTaskStatus();
@@ -656,9 +606,9 @@ void TfrmMain::Exit()
 bool TfrmMain::CanExit()
 {
     // Whatever happens, the limit is kept for the next start.
-    SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FDownloader->MaxTasks());
+    SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FSession->MaxTasks());
     // A conversion at work counts as a running task: leaving would stop it.
-    if (!FDownloader->IsDownloading() && RunningAudioConversions() == 0)
+    if (!FSession->IsBusy())
         return true;
     return FEngine->ShowMessage(KvMsg::TerminateDown) == KMrOK;
 }
@@ -670,13 +620,13 @@ void TfrmMain::showEvent(QShowEvent* event)
         return;
     FInited = true;
     FCenterView->ShowHotSongs();
-    FListStore = std::make_unique<TDownloadListStore>(
-        *FDownloader->DownloadList(), SettingsStore().UserDataPath() + QStringLiteral("downloadlist.sav"));
-    connect(FListStore.get(), &TDownloadListStore::WriteFailed, this,
+    const TDownloadListStore& store =
+        FSession->KeepListIn(SettingsStore().UserDataPath() + QStringLiteral("downloadlist.sav"));
+    connect(&store, &TDownloadListStore::WriteFailed, this,
             [this](const QString& reason) { FStatus->SetStatusInfo(reason); });
-    const TDownloadListLoad load = RestoreDownloadList(
-        *FDownloader, SettingsStore(), *FListStore,
-        {[this] { return FEngine->ShowMessage(KvMsg::ContinueLastTask); }, [this] { ShowDownloadList(true); }});
+    const TDownloadListLoad load =
+        FSession->Restore(SettingsStore(), {[this] { return FEngine->ShowMessage(KvMsg::ContinueLastTask); },
+                                            [this] { ShowDownloadList(true); }});
     if (!load.Ok)
         FEngine->ShowErrorMessage(load.Error, QString(), false);
     FDownloadList->RefreshList();

@@ -31,8 +31,7 @@ class TDesktopNotifier;
 class TDownloadItem;
 class TDownloadListStore;
 class TTaskNoticeBatch;
-class TMultiDownloader;
-class TTaskConversion;
+class TTaskSession;
 struct TUrlInfo;
 
 // The main window: the framework's components, the service information of the current
@@ -59,7 +58,7 @@ public:
     QMenu* TrayMenu() const { return FTrayMenu; }
     QMenu* WindowMenu() const { return FWindowMenu; }
 
-    TMultiDownloader* mdDownloader() const { return FDownloader.get(); }
+    TTaskSession* Session() const { return FSession.get(); }
     TfrmDownloadListForm* DownloadListForm() const { return FDownloadListForm; }
     TfrmDownloadList* DownloadList() const { return FDownloadList; }
     bool ListVisible() const { return FListVisibled; }
@@ -109,7 +108,8 @@ private:
     void SetMaxTasks(int maxTasks);
     // The close question: true when nothing runs or the user lets it go.
     bool CanExit();
-    void TaskStateChanged(int index, EDownloadState state);
+    void TaskFailed(int row);
+    void TaskFinished(int row);
     void CreateNotifier();
     // Tells the desktop that a task's song was written or that the task failed.
     void TellDesktop(const TDownloadItem& item, TTaskNotice::EKind kind, const QString& reason);
@@ -129,11 +129,9 @@ private:
     TfrmDownloadList* FDownloadList = nullptr;
     QPointer<TfrmKvUpdateForm> FAutoUpdateForm;
     QPointer<TfrmKvAboutForm> FAboutForm;
-    std::unique_ptr<TMultiDownloader> FDownloader;
-    std::unique_ptr<TTaskConversion> FConversion;
+    std::unique_ptr<TTaskSession> FSession;
     // Keeps the list on disk as it changes; made when the saved list is restored (a hidden
     // start never replaces it).
-    std::unique_ptr<TDownloadListStore> FListStore;
     TTaskNoticeBatch* FNoticeBatch = nullptr;
     TDesktopNotifier* FNotifier = nullptr;
     bool FDownloadsStopped = false;

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "app/TaskSession.h"
 #include "app/uAutoRun.h"
-#include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMessages.h"
 #include "framework/KvMultiLang.h"
@@ -34,8 +34,8 @@ QString StoredServerAddress()
 }
 } // namespace
 
-TfrmSettings::TfrmSettings(TMultiDownloader& downloader, QWidget* parent, TKvMultiLangData* languageData)
-    : QDialog(parent), FUi(std::make_unique<Ui::frmSettings>()), FDownloader(downloader),
+TfrmSettings::TfrmSettings(TTaskSession& session, QWidget* parent, TKvMultiLangData* languageData)
+    : QDialog(parent), FUi(std::make_unique<Ui::frmSettings>()), FSession(session),
       FContact(std::make_unique<TServiceContact>())
 {
     FUi->setupUi(this);
@@ -66,7 +66,7 @@ void TfrmSettings::LoadSettings()
     FUi->cbShowAddTask->setChecked(settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
     FUi->cbNotify->setChecked(settings.GetSettingBool(QStringLiteral("Settings.Notify")));
     FUi->cbRestart->setChecked(settings.GetMessageShowAgainResult(KvMsg::ContinueLastTask.Number) == 1);
-    FUi->edtMaxTasks->setValue(FDownloader.MaxTasks());
+    FUi->edtMaxTasks->setValue(FSession.MaxTasks());
     FUi->edtUpdateURL->setText(StoredServerAddress());
     ShowLastContact();
 }
@@ -113,9 +113,8 @@ bool TfrmSettings::SaveSettings()
     if (!SetAutoRun(autoRun, AppName(), QCoreApplication::applicationFilePath(), &reason) && OnAutoRunFailed)
         OnAutoRunFailed(reason);
     settings.SetSettingBool(QStringLiteral("Update.AutoCheck"), FUi->cbAutoUpdate->isChecked());
-    FDownloader.SetMaxTasks(FUi->edtMaxTasks->value());
-    settings.SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FDownloader.MaxTasks());
-    FDownloader.Resume();
+    FSession.SetMaxTasks(FUi->edtMaxTasks->value());
+    settings.SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FSession.MaxTasks());
     settings.SetMessageShowAgainResult(KvMsg::ContinueLastTask.Number, FUi->cbRestart->isChecked() ? 1 : 2);
     settings.SetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask"), FUi->cbShowAddTask->isChecked());
     settings.SetSettingBool(QStringLiteral("Settings.Notify"), FUi->cbNotify->isChecked());

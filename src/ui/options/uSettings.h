@@ -10,7 +10,7 @@ namespace Ui
 class frmSettings;
 }
 class TKvMultiLangData;
-class TMultiDownloader;
+class TTaskSession;
 class TServiceContact;
 struct TServiceContactResult;
 
@@ -24,7 +24,7 @@ class TfrmSettings final : public QDialog
     Q_OBJECT
 
 public:
-    TfrmSettings(TMultiDownloader& downloader, QWidget* parent = nullptr, TKvMultiLangData* languageData = nullptr);
+    TfrmSettings(TTaskSession& session, QWidget* parent = nullptr, TKvMultiLangData* languageData = nullptr);
     ~TfrmSettings() override;
     Q_DISABLE_COPY_MOVE(TfrmSettings)
 
@@ -43,6 +43,6 @@ private:
     void ShowLastContact();
 
     std::unique_ptr<Ui::frmSettings> FUi;
-    TMultiDownloader& FDownloader;
+    TTaskSession& FSession;
     std::unique_ptr<TServiceContact> FContact;
 };
