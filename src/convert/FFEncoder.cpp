@@ -30,9 +30,12 @@ bool TFFDecoder::LoadFile(const QString& fileName, const QString& formatName)
 {
     FFileName.clear();
     FForceFormat.clear();
+    FLoadError = {};
     int error = 0;
-    if (!FFmpeg::OpenInput(fileName, formatName, error))
+    if (!FFmpeg::OpenInput(fileName, formatName, error)) {
+        FLoadError = {FFmpeg::OpenErrorKind(error), FFmpeg::ErrorText(error)};
         return false;
+    }
     FFileName = fileName;
     FForceFormat = formatName;
     return true;
@@ -131,7 +134,10 @@ void TFFEncoder::Work(const std::vector<TTask>& tasks)
         if (!task.HasOutput) {
             info.Exception = true;
             info.ExceptionMsg = QStringLiteral("no output file");
-        } else if (!FStop) {
+            info.ErrorKind = EConversionError::Write;
+        } else if (FStop) {
+            info.ErrorKind = EConversionError::Stopped;
+        } else {
             TAudioJob job;
             job.InputFile = task.Input.FileName;
             job.ForceFormat = task.Input.ForceFormat;
@@ -150,9 +156,10 @@ void TFFEncoder::Work(const std::vector<TTask>& tasks)
                         OnProgress(this, index, doneUs, totalUs);
                 });
             });
-            info.Finished = result.Finished;
-            info.Exception = !result.Finished && !result.Stopped;
-            info.ExceptionMsg = result.Error;
+            info.Finished = result.Finished();
+            info.Exception = result.Error.IsError() && result.Error.Kind != EConversionError::Stopped;
+            info.ExceptionMsg = result.Error.Text;
+            info.ErrorKind = result.Error.Kind;
         }
         const bool last = i + 1 == tasks.size();
         if (last)

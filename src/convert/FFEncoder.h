@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include "common/MainThread.h"
+#include "convert/ConversionError.h"
 
 // The encoder component: converts media files to audio files over the FFmpeg libraries on a
 // worker thread of its own, one run at a time. Create one per conversion; several encoders
@@ -41,13 +42,15 @@ struct TOutputOptions
 };
 
 // How a task ended. Finished: the output file is complete. Exception: it failed, with the
-// reason in ExceptionMsg. Neither: it was stopped.
+// reason in ExceptionMsg. Neither: it was stopped. ErrorKind tells which failure (Stopped
+// for a stop, None when finished).
 struct TTerminateInfo
 {
     int TaskIndex = -1;
     bool Finished = false;
     bool Exception = false;
     QString ExceptionMsg;
+    EConversionError ErrorKind = EConversionError::None;
 };
 
 // The encoder's input probe.
@@ -58,10 +61,13 @@ public:
     bool LoadFile(const QString& fileName, const QString& formatName);
     QString FileName() const { return FFileName; }
     QString ForceFormat() const { return FForceFormat; }
+    // Why the last LoadFile failed (NotMedia or Read); kind None after a success.
+    const TConversionError& LoadError() const { return FLoadError; }
 
 private:
     QString FFileName;
     QString FForceFormat;
+    TConversionError FLoadError;
 };
 
 class TFFEncoder final
