@@ -1,12 +1,13 @@
 #include "app/uTaskConversion.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 
 #include "app/uCommonFunc.h"
 #include "app/uCoverArt.h"
 #include "common/DebugLog.h"
-#include "convert/AudioConversion.h"
 #include "convert/GrowingInput.h"
 #include "convert/ID3v2.h"
 #include "download/MultiDownloader.h"
@@ -31,8 +32,16 @@ TTaskConversion::TTaskConversion(TMultiDownloader& downloader, TOnStep onStep)
 TTaskConversion::~TTaskConversion()
 {
     FDownloader.OnFinishedEvent = nullptr;
+    StopAll();
+}
+
+void TTaskConversion::StopAll()
+{
     for (auto& [file, run] : FStreams)
         run.Source->Abandon();
+    FStreams.clear();
+    FQueue.StopAll();
+    FConversions.clear();
 }
 
 void TTaskConversion::TransferProgress(TDownloadItem* item, qint64 readed)
@@ -68,7 +77,7 @@ void TTaskConversion::TransferStateChanged(TDownloadItem* item, EDownloadState s
     if (FStreams.count(item->FileName) == 0)
         return;
     DropStream(item->FileName);
-    FOnStep(item, EStep::StreamingEnded, QString());
+    FOnStep(item, EStep::StreamingEnded, {});
 }
 
 void TTaskConversion::StartStreaming(TDownloadItem* item, qint64 readed)
@@ -77,7 +86,7 @@ void TTaskConversion::StartStreaming(TDownloadItem* item, qint64 readed)
     if (FNotStreamed.count(file) > 0)
         return;
     // Only a conversion that runs at once can follow its transfer; a later progress asks again.
-    if (!AudioConversionCanStartNow())
+    if (!FQueue.CanStartNow())
         return;
     // A target that is no regular file (a device, a pipe) is written directly, not through a
     // partial file a conversion could read.
@@ -106,13 +115,10 @@ void TTaskConversion::StartStreaming(TDownloadItem* item, qint64 readed)
         return;
     }
     source->Arrived(readed);
-    if (!StartConversion(item, file, source)) {
-        FNotStreamed.insert(file);
-        return;
-    }
+    StartConversion(item, file, source);
     LogStreaming(file, verdict.Reason + QStringLiteral(": converted while it arrives"));
     FStreams[file] = {source, item->TransferNumber()};
-    FOnStep(item, EStep::Streaming, verdict.Reason);
+    FOnStep(item, EStep::Streaming, {EConversionError::None, verdict.Reason});
 }
 
 void TTaskConversion::DropStream(const QString& file)
@@ -138,7 +144,7 @@ void TTaskConversion::StreamEnded(const std::shared_ptr<TGrowingInput>& source, 
             return;
         LogStreaming(file, QStringLiteral("the conversion could not follow; converted after the transfer"));
         FNotStreamed.insert(file);
-        FOnStep(task, EStep::StreamingEnded, QString());
+        FOnStep(task, EStep::StreamingEnded, {});
         return;
     }
 }
@@ -147,12 +153,10 @@ void TTaskConversion::ConvertAfterStream(const QString& savePath, const QString&
 {
     TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath);
     LogStreaming(fileName, QStringLiteral("the conversion alongside failed; converted again from the whole file"));
-    if (task && StartConversion(task, fileName, nullptr))
-        return;
-    if (RemoveTemporaryFiles)
-        QFile::remove(fileName);
     if (task)
-        FOnStep(task, EStep::Failed, QStringLiteral("cannot convert ") + fileName);
+        StartConversion(task, fileName, nullptr);
+    else if (RemoveTemporaryFiles)
+        QFile::remove(fileName);
 }
 
 void TTaskConversion::DownloadFinished(int index, const QString& fileName, qint64 resultLength)
@@ -168,72 +172,81 @@ void TTaskConversion::DownloadFinished(int index, const QString& fileName, qint6
     if (const auto run = FStreams.find(item->FileName); run != FStreams.end()) {
         run->second.Source->Complete(resultLength);
         FStreams.erase(run);
-        FOnStep(item, EStep::Converting, QString());
+        FOnStep(item, EStep::Converting, {});
         FDownloader.Resume();
         return;
     }
-    if (StartConversion(item, fileName, nullptr)) {
-        FOnStep(item, EStep::Converting, QString());
-    } else {
-        if (RemoveTemporaryFiles)
-            QFile::remove(fileName);
-        FOnStep(item, EStep::Failed, QStringLiteral("cannot convert ") + fileName);
-    }
+    StartConversion(item, fileName, nullptr);
+    FOnStep(item, EStep::Converting, {});
     FDownloader.Resume();
 }
 
-TFFEncoder* TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileName,
-                                             const std::shared_ptr<TGrowingInput>& source)
+void TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileName,
+                                      const std::shared_ptr<TGrowingInput>& source)
 {
     const TUrlInfo info = UrlInfoOfComment(item->Comment);
     const QString savePath = info.SavePath;
     const bool removeTemporary = RemoveTemporaryFiles;
     const std::shared_ptr<TCoverFetch> cover = TCoverFetch::Start(
         WithCover ? CoverUrl(SettingsStore().GetSettingString(QStringLiteral("ThumbnailURL")), info.Id) : QString());
-    // The handlers find the task again by its save path (it may have been removed
-    // meanwhile), and do nothing but release the encoder once this object is gone.
-    const std::weak_ptr<int> alive = FAlive;
-    return StartAudioConversion(
-        fileName, savePath, info.ConvertType, info.Bitrate, info.Long,
-        [this, alive, savePath, fileName, removeTemporary, info, cover, source](TFFEncoder* sender,
-                                                                                const TTerminateInfo& end) {
+    TConversionRequest request;
+    request.InputFile = fileName;
+    request.OutputFile = savePath;
+    request.ConvertType = info.ConvertType;
+    request.Bitrate = info.Bitrate;
+    request.Length = info.Long;
+    request.Source = source;
+    FConversions.push_back(FQueue.Start(request));
+    // The handler finds the task again by its save path (it may have been removed meanwhile).
+    // It runs only while this object holds the reply.
+    QObject::connect(
+        FConversions.back().get(), &TConversionReply::finished,
+        [this, conversion = FConversions.back().get(), savePath, fileName, removeTemporary, info, cover, source] {
+            const std::shared_ptr<TConversionReply> reply = TakeConversion(conversion); // dropped on return
+            const TConversionError& error = reply->Result();
             // A conversion alongside that ended before its transfer leaves the file to the
             // transfer; one that failed after it leaves it to a conversion of the whole file.
             const bool beforeTransferEnd = source && source->CompleteSize() < 0;
-            const bool retry =
-                source && !beforeTransferEnd && !end.Finished && !source->IsAbandoned() && !alive.expired();
+            const bool retry = source && !beforeTransferEnd && error.IsError() && !source->IsAbandoned();
             if (removeTemporary && !beforeTransferEnd && !retry)
                 QFile::remove(fileName);
-            if (!end.Finished || alive.expired()) {
-                const QString reason = end.Exception ? end.ExceptionMsg : QStringLiteral("stopped");
-                EncoderTerminated(sender, end, nullptr);
-                if (alive.expired())
-                    return;
+            if (error.IsError()) {
                 if (beforeTransferEnd)
                     StreamEnded(source, savePath);
                 else if (retry)
                     ConvertAfterStream(savePath, fileName);
                 else
-                    Ended(savePath, false, reason);
+                    Ended(savePath, error);
                 return;
             }
             // The tags are those the task had when its conversion started: a task cleared from
-            // the list while it converts still gets a tagged file.
-            EncoderTerminated(sender, end, [this, alive, savePath, info, cover](const QString& output) {
-                // The waiting handler holds the fetch until it has ended.
-                cover->WhenDone([this, alive, savePath, info, output, cover](const QByteArray& picture) {
+            // the list while it converts still gets a tagged file. The waiting handler holds
+            // the fetch until it has ended.
+            const std::weak_ptr<int> alive = FAlive;
+            cover->WhenDone(
+                [this, alive, savePath, info, output = reply->OutputFile(), cover](const QByteArray& picture) {
                     const bool tagged = WriteMp3Tags(output, info.Title, info.Artist, info.Album, picture);
-                    if (!alive.expired())
-                        Ended(savePath, tagged,
-                              tagged ? QString() : QStringLiteral("cannot write the tags of ") + output);
+                    if (alive.expired())
+                        return;
+                    if (tagged)
+                        Ended(savePath, {});
+                    else
+                        Ended(savePath, {EConversionError::Tags, QStringLiteral("cannot write the tags of ") + output});
                 });
-            });
-        },
-        source);
+        });
 }
 
-void TTaskConversion::Ended(const QString& savePath, bool written, const QString& reason)
+std::shared_ptr<TConversionReply> TTaskConversion::TakeConversion(const TConversionReply* conversion)
+{
+    const auto it = std::find_if(FConversions.begin(), FConversions.end(),
+                                 [conversion](const auto& reply) { return reply.get() == conversion; });
+    std::shared_ptr<TConversionReply> taken = std::move(*it);
+    FConversions.erase(it);
+    return taken;
+}
+
+void TTaskConversion::Ended(const QString& savePath, const TConversionError& error)
 {
     if (TDownloadItem* task = TaskOfSavePath(*FDownloader.DownloadList(), savePath))
-        FOnStep(task, written ? EStep::Written : EStep::Failed, reason);
+        FOnStep(task, error.IsError() ? EStep::Failed : EStep::Written, error);
 }

@@ -4,13 +4,14 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <QString>
 
+#include "convert/ConversionQueue.h"
 #include "download/DownloadTypes.h"
 
 class TDownloadItem;
-class TFFEncoder;
 class TGrowingInput;
 class TMultiDownloader;
 
@@ -34,10 +35,11 @@ public:
         StreamingEnded, // the conversion alongside was dropped; the transfer goes on alone
         Converting,     // the download is complete, the conversion runs (or finishes)
         Written,        // the MP3 file is complete and tagged
-        Failed,         // the conversion or the tags failed; the reason goes with it
+        Failed,         // the conversion or the tags failed; the error goes with it
     };
-    // The item of the task, the step, and for Failed the reason; for Streaming the medium.
-    using TOnStep = std::function<void(TDownloadItem* item, EStep step, const QString& reason)>;
+    // The item of the task, the step, and for Failed the error; for Streaming the medium in
+    // the error's Text (kind None).
+    using TOnStep = std::function<void(TDownloadItem* item, EStep step, const TConversionError& error)>;
 
     // Takes over downloader.OnFinishedEvent.
     TTaskConversion(TMultiDownloader& downloader, TOnStep onStep);
@@ -58,6 +60,11 @@ public:
     void TransferProgress(TDownloadItem* item, qint64 readed);
     void TransferStateChanged(TDownloadItem* item, EDownloadState state);
 
+    // Conversions started and not finished, waiting ones included.
+    int ConversionsRunning() const { return FQueue.Running(); }
+    // Shutdown: stops every conversion, alongside ones included; none leaves a file or a step.
+    void StopAll();
+
 private:
     struct TStreamRun
     {
@@ -65,18 +72,20 @@ private:
         int Transfer = 0; // the item's transfer whose bytes it reads
     };
     void DownloadFinished(int index, const QString& fileName, qint64 resultLength);
-    TFFEncoder* StartConversion(TDownloadItem* item, const QString& fileName,
-                                const std::shared_ptr<TGrowingInput>& source);
+    void StartConversion(TDownloadItem* item, const QString& fileName, const std::shared_ptr<TGrowingInput>& source);
+    std::shared_ptr<TConversionReply> TakeConversion(const TConversionReply* conversion);
     void StartStreaming(TDownloadItem* item, qint64 readed);
     void DropStream(const QString& file);
     void StreamEnded(const std::shared_ptr<TGrowingInput>& source, const QString& savePath);
     void ConvertAfterStream(const QString& savePath, const QString& fileName);
-    void Ended(const QString& savePath, bool written, const QString& reason);
+    void Ended(const QString& savePath, const TConversionError& error);
 
     TMultiDownloader& FDownloader;
     TOnStep FOnStep;
     std::map<QString, TStreamRun> FStreams; // by the task's download file
     std::set<QString> FNotStreamed;         // download files decided against, until their transfer ends
-    // Expires with this object: conversions still running must not call into it.
+    TConversionQueue FQueue;
+    std::vector<std::shared_ptr<TConversionReply>> FConversions; // not finished
+    // Expires with this object: a cover fetch still running must not call into it.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

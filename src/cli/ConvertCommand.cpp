@@ -5,7 +5,7 @@
 
 #include "cli/CliCommand.h"
 #include "common/FileFunctions.h"
-#include "convert/AudioConversion.h"
+#include "convert/ConversionRequest.h"
 #include "convert/FFEncoder.h"
 
 namespace

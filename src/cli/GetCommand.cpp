@@ -88,11 +88,11 @@ int RunGet(const TCliArgs& args)
         CliProgress(QStringLiteral("[%1] %2").arg(UrlInfoOfComment(item->Comment).Id, RetryWaitText(item->RetryWait())),
                     true);
     };
-    TTaskConversion conversion(md, [&](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
+    TTaskConversion conversion(md, [&](TDownloadItem* item, TTaskConversion::EStep step, const TConversionError& e) {
         const TUrlInfo info = UrlInfoOfComment(item->Comment);
         switch (step) {
         case TTaskConversion::EStep::Streaming:
-            CliProgress(QStringLiteral("[%1] converting while it arrives (%2)").arg(info.Id, reason), true);
+            CliProgress(QStringLiteral("[%1] converting while it arrives (%2)").arg(info.Id, e.Text), true);
             break;
         case TTaskConversion::EStep::StreamingEnded:
             // Said only of a download that goes on; a stop or failure says so itself.
@@ -106,7 +106,8 @@ int RunGet(const TCliArgs& args)
             settle(info.SavePath, true, QStringLiteral("[%1] wrote %2").arg(info.Id, info.SavePath));
             break;
         case TTaskConversion::EStep::Failed:
-            settle(info.SavePath, false, QStringLiteral("[%1] conversion failed: %2").arg(info.Id, reason));
+            settle(info.SavePath, false,
+                   QStringLiteral("[%1] conversion failed: %2").arg(info.Id, ConversionErrorLine(e)));
             break;
         }
     });

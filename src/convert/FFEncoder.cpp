@@ -89,20 +89,6 @@ bool TFFEncoder::SetOutputFile(int taskIndex, const QString& fileName, const TOu
     return true;
 }
 
-TOutputOptions TFFEncoder::OutputOptions(int taskIndex, int outputIndex) const
-{
-    if (outputIndex != 0 || taskIndex < 0 || taskIndex >= static_cast<int>(FTasks.size()) ||
-        !FTasks[static_cast<size_t>(taskIndex)].HasOutput)
-        return {};
-    return FTasks[static_cast<size_t>(taskIndex)].Output;
-}
-
-void TFFEncoder::ClearTasks()
-{
-    if (!FRunning)
-        FTasks.clear();
-}
-
 bool TFFEncoder::Start(int threadCount)
 {
     Q_UNUSED(threadCount)

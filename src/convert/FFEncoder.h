@@ -89,9 +89,6 @@ public:
     // (a growing input is not opened before the run).
     int AddTask(const QString& fileName, const TInputOptions& options);
     bool SetOutputFile(int taskIndex, const QString& fileName, const TOutputOptions& options);
-    // The output of a task (only output 0 exists); reset options when there is none.
-    TOutputOptions OutputOptions(int taskIndex, int outputIndex) const;
-    void ClearTasks();
 
     // Starts converting the registered tasks, one after the other, on the encoder's thread
     // and returns at once. threadCount is accepted for callers of the old interface; one

@@ -11,7 +11,6 @@
 #include "TestSupport.h"
 #include "app/uCommonFunc.h"
 #include "app/uTaskConversion.h"
-#include "convert/AudioConversion.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
 #include "net/RetryPolicy.h"
@@ -63,7 +62,7 @@ protected:
             }
         };
         bool settled = false;
-        TTaskConversion conversion(md, [&](TDownloadItem*, EStep step, const QString&) {
+        TTaskConversion conversion(md, [&](TDownloadItem*, EStep step, const TConversionError&) {
             Steps.append(step);
             settled = settled || step == EStep::Written || step == EStep::Failed;
         });
@@ -92,7 +91,7 @@ protected:
         md.Resume();
         EXPECT_TRUE(TestSupport::WaitUntil([&] { return settled; }, 60000));
         // A stopped conversion is released from the event loop.
-        EXPECT_TRUE(TestSupport::WaitUntil([] { return RunningAudioConversions() == 0; }, 10000));
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return conversion.ConversionsRunning() == 0; }, 10000));
         return info.SavePath;
     }
 

@@ -14,7 +14,6 @@
 #include "TestSupport.h"
 #include "app/uCommonFunc.h"
 #include "app/uTaskConversion.h"
-#include "convert/AudioConversion.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
@@ -74,7 +73,7 @@ protected:
             resolver->ApplyServiceInfo([](const QString& name) { return SettingsStore().GetSettingString(name); });
         };
         int settled = 0;
-        TTaskConversion conversion(md, [&](TDownloadItem*, EStep step, const QString&) {
+        TTaskConversion conversion(md, [&](TDownloadItem*, EStep step, const TConversionError&) {
             run.Written += step == EStep::Written ? 1 : 0;
             settled += step == EStep::Written || step == EStep::Failed ? 1 : 0;
         });
@@ -107,7 +106,7 @@ protected:
             EXPECT_TRUE(AddDownloadTask(md, TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
         }
         EXPECT_TRUE(TestSupport::WaitUntil([&] { return settled == songs; }, 300000));
-        EXPECT_TRUE(TestSupport::WaitUntil([] { return RunningAudioConversions() == 0; }, 10000));
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return conversion.ConversionsRunning() == 0; }, 10000));
         sampler.stop();
         // What the event loop still frees (retired resolvers, finished workers) goes first.
         TestSupport::ProcessEventsFor(200);
@@ -121,7 +120,7 @@ protected:
 TEST_F(TaskChainMemory, HeldMemoryDoesNotGrowWithTheNumberOfSongs)
 {
     // Enough songs for the few to have as many conversions at once as the many may.
-    const int few = std::max(8, 2 * MaxRunningAudioConversions());
+    const int few = std::max(8, 2 * TConversionQueue::MaxRunning());
     const int many = few + 32;
     constexpr size_t KMarginPerSong = 128 * 1024;
     Run(few); // the libraries' one-time state, the threads' caches

@@ -12,7 +12,7 @@
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "convert/AudioJob.h"
-#include "convert/AudioConversion.h"
+#include "convert/ConversionRequest.h"
 
 using namespace MediaFixtures;
 using namespace TestSupport;

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QTimer>
 
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListModel.h"
@@ -20,7 +21,6 @@
 #include "app/uTaskConversion.h"
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"
-#include "convert/AudioConversion.h"
 #include "download/DownloadListStore.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
@@ -196,16 +196,20 @@ void TfrmMain::CreateDownloader()
             FDownloadList->Model()->TaskChanged(index);
     };
     FConversion = std::make_unique<TTaskConversion>(
-        *FDownloader, [this](TDownloadItem* item, TTaskConversion::EStep step, const QString& reason) {
+        *FDownloader, [this](TDownloadItem* item, TTaskConversion::EStep step, const TConversionError& error) {
             using ENote = TDownloadListModel::ENote;
             using EStep = TTaskConversion::EStep;
             const ENote note = step == EStep::Streaming    ? ENote::ConvertingAlongside
                                : step == EStep::Converting ? ENote::Converting
                                : step == EStep::Failed     ? ENote::ConversionFailed
                                                            : ENote::None;
+            const QString reason = step == EStep::Failed ? ConversionErrorLine(error) : QString();
             if (step == TTaskConversion::EStep::Failed)
                 DebugLog::LogTag(QStringLiteral("Download"),
                                  item->Comment.Values(QStringLiteral("SavePath")) + QStringLiteral(": ") + reason);
+            // Posted: no box opens inside the scheduler's event.
+            if (error.Kind == EConversionError::NoEncoder)
+                QTimer::singleShot(0, this, [this] { FEngine->ShowMessage(KvMsg::AVLibLoadFailed); });
             if (FDownloadList)
                 FDownloadList->Model()->SetTaskNote(item, note, step == EStep::Failed ? reason : QString());
             if (step == EStep::Written || step == EStep::Failed)
@@ -343,7 +347,7 @@ void TfrmMain::SaveAndStopDownloads()
     const QSet<QString> resumable = ResumableTaskFiles(*FDownloader->DownloadList());
     FDownloadList->Model()->Reset([this] { FDownloader->DownloadList()->ClearAll(); });
     // The conversions read the temporary files: they stop before the folder is emptied.
-    StopAllAudioConversions();
+    FConversion->StopAll();
     ClearTemporaryDir(SettingsStore(), resumable);
 }
 
@@ -658,7 +662,7 @@ bool TfrmMain::CanExit()
     // Whatever happens, the limit is kept for the next start.
     SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FDownloader->MaxTasks());
     // A conversion at work counts as a running task: leaving would stop it.
-    if (!FDownloader->IsDownloading() && RunningAudioConversions() == 0)
+    if (!FDownloader->IsDownloading() && FConversion->ConversionsRunning() == 0)
         return true;
     return FEngine->ShowMessage(KvMsg::TerminateDown) == KMrOK;
 }
