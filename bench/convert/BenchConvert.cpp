@@ -21,7 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "convert/AudioConversion.h"
+#include "convert/ConversionRequest.h"
 #include "convert/FFEncoder.h"
 #include "convert/ID3v2.h"
 

@@ -22,7 +22,6 @@
 #include "app/uDownloadListModel.h"
 #include "app/uPrepareDownloadRules.h"
 #include "app/uTaskConversion.h"
-#include "convert/AudioConversion.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
@@ -133,12 +132,12 @@ int RunCore(int total, const std::vector<int>& checkpoints)
     };
     using EStep = TTaskConversion::EStep;
     using ENote = TDownloadListModel::ENote;
-    TTaskConversion conversion(md, [&](TDownloadItem* item, EStep step, const QString& reason) {
+    TTaskConversion conversion(md, [&](TDownloadItem* item, EStep step, const TConversionError& error) {
         const ENote note = step == EStep::Streaming    ? ENote::ConvertingAlongside
                            : step == EStep::Converting ? ENote::Converting
                            : step == EStep::Failed     ? ENote::ConversionFailed
                                                        : ENote::None;
-        model.SetTaskNote(item, note, step == EStep::Failed ? reason : QString());
+        model.SetTaskNote(item, note, step == EStep::Failed ? ConversionErrorLine(error) : QString());
         if (step == EStep::Written || step == EStep::Failed)
             settle(step == EStep::Written);
     });
@@ -169,7 +168,7 @@ int RunCore(int total, const std::vector<int>& checkpoints)
     }
     QTimer idle;
     QObject::connect(&idle, &QTimer::timeout, [&] {
-        if (settled == total && RunningAudioConversions() == 0)
+        if (settled == total && conversion.ConversionsRunning() == 0)
             QCoreApplication::quit();
     });
     idle.start(100);

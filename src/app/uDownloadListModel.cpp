@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/ConversionError.h"
 #include "download/TaskStatusText.h"
 
 namespace
@@ -238,7 +239,7 @@ QString TDownloadListModel::ToolTip(const TDownloadItem& item) const
 {
     // "Failed" is never all a user learns: the reason goes with it.
     if (item.Conversion == EConversionState::Failed)
-        return item.ConversionError.Text;
+        return ConversionErrorLine(item.ConversionError);
     if (item.DownloadState() == KFailed)
         return item.LastError().Text;
     if (item.RetryWait().IsWaiting())

@@ -1,12 +1,13 @@
 #include "app/uTaskConversion.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 
 #include "app/uCommonFunc.h"
 #include "app/uCoverArt.h"
 #include "common/DebugLog.h"
-#include "convert/AudioConversion.h"
 #include "convert/GrowingInput.h"
 #include "convert/ID3v2.h"
 #include "download/DownloadList.h"
@@ -25,18 +26,16 @@ TTaskConversion::TTaskConversion(const TDownloadList& list, TOnStep onStep) : FL
 
 TTaskConversion::~TTaskConversion()
 {
-    for (auto& [file, run] : FStreams)
-        run.Source->Abandon();
-}
-
-int TTaskConversion::ConversionsRunning() const
-{
-    return RunningAudioConversions();
+    StopAll();
 }
 
 void TTaskConversion::StopAll()
 {
-    StopAllAudioConversions();
+    for (auto& [file, run] : FStreams)
+        run.Source->Abandon();
+    FStreams.clear();
+    FQueue.StopAll();
+    FConversions.clear();
 }
 
 void TTaskConversion::TransferProgress(TDownloadItem* item, qint64 readed)
@@ -81,7 +80,7 @@ void TTaskConversion::StartStreaming(TDownloadItem* item, qint64 readed)
     if (FNotStreamed.count(file) > 0)
         return;
     // Only a conversion that runs at once can follow its transfer; a later progress asks again.
-    if (!AudioConversionCanStartNow())
+    if (!FQueue.CanStartNow())
         return;
     // A target that is no regular file (a device, a pipe) is written directly, not through a
     // partial file a conversion could read.
@@ -110,10 +109,7 @@ void TTaskConversion::StartStreaming(TDownloadItem* item, qint64 readed)
         return;
     }
     source->Arrived(readed);
-    if (!StartConversion(item, file, source)) {
-        FNotStreamed.insert(file);
-        return;
-    }
+    StartConversion(item, file, source);
     LogStreaming(file, verdict.Reason + QStringLiteral(": converted while it arrives"));
     FStreams[file] = {source, item->TransferNumber()};
     FOnStep(item, EStep::Streaming, {EConversionError::None, verdict.Reason});
@@ -151,12 +147,10 @@ void TTaskConversion::ConvertAfterStream(const QString& savePath, const QString&
 {
     TDownloadItem* task = FList.TaskOfSavePath(savePath);
     LogStreaming(fileName, QStringLiteral("the conversion alongside failed; converted again from the whole file"));
-    if (task && StartConversion(task, fileName, nullptr))
-        return;
-    if (RemoveTemporaryFiles)
-        QFile::remove(fileName);
     if (task)
-        FOnStep(task, EStep::Failed, {EConversionError::NotMedia, QStringLiteral("cannot convert ") + fileName});
+        StartConversion(task, fileName, nullptr);
+    else if (RemoveTemporaryFiles)
+        QFile::remove(fileName);
 }
 
 bool TTaskConversion::DownloadFinished(TDownloadItem* item, const QString& fileName, qint64 resultLength)
@@ -171,45 +165,41 @@ bool TTaskConversion::DownloadFinished(TDownloadItem* item, const QString& fileN
         FOnStep(item, EStep::Converting, {});
         return true;
     }
-    if (StartConversion(item, fileName, nullptr)) {
-        FOnStep(item, EStep::Converting, {});
-    } else {
-        if (RemoveTemporaryFiles)
-            QFile::remove(fileName);
-        FOnStep(item, EStep::Failed, {EConversionError::NotMedia, QStringLiteral("cannot convert ") + fileName});
-    }
+    StartConversion(item, fileName, nullptr);
+    FOnStep(item, EStep::Converting, {});
     return true;
 }
 
-TFFEncoder* TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileName,
-                                             const std::shared_ptr<TGrowingInput>& source)
+void TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileName,
+                                      const std::shared_ptr<TGrowingInput>& source)
 {
     const TUrlInfo& info = item->Record;
     const QString savePath = info.SavePath;
     const bool removeTemporary = RemoveTemporaryFiles;
     const std::shared_ptr<TCoverFetch> cover = TCoverFetch::Start(
         WithCover ? CoverUrl(SettingsStore().GetSettingString(QStringLiteral("ThumbnailURL")), info.Id) : QString());
-    // The handlers find the task again by its save path (it may have been removed
-    // meanwhile), and do nothing but release the encoder once this object is gone.
-    const std::weak_ptr<int> alive = FAlive;
-    return StartAudioConversion(
-        fileName, savePath, info.ConvertType, info.Bitrate, info.Long,
-        [this, alive, savePath, fileName, removeTemporary, info, cover, source](TFFEncoder* sender,
-                                                                                const TTerminateInfo& end) {
+    TConversionRequest request;
+    request.InputFile = fileName;
+    request.OutputFile = savePath;
+    request.ConvertType = info.ConvertType;
+    request.Bitrate = info.Bitrate;
+    request.Length = info.Long;
+    request.Source = source;
+    FConversions.push_back(FQueue.Start(request));
+    // The handler finds the task again by its save path (it may have been removed meanwhile).
+    // It runs only while this object holds the reply.
+    QObject::connect(
+        FConversions.back().get(), &TConversionReply::finished,
+        [this, conversion = FConversions.back().get(), savePath, fileName, removeTemporary, info, cover, source] {
+            const std::shared_ptr<TConversionReply> reply = TakeConversion(conversion); // dropped on return
+            const TConversionError& error = reply->Result();
             // A conversion alongside that ended before its transfer leaves the file to the
             // transfer; one that failed after it leaves it to a conversion of the whole file.
             const bool beforeTransferEnd = source && source->CompleteSize() < 0;
-            const bool retry =
-                source && !beforeTransferEnd && !end.Finished && !source->IsAbandoned() && !alive.expired();
+            const bool retry = source && !beforeTransferEnd && error.IsError() && !source->IsAbandoned();
             if (removeTemporary && !beforeTransferEnd && !retry)
                 QFile::remove(fileName);
-            if (!end.Finished || alive.expired()) {
-                const TConversionError error =
-                    end.Exception ? TConversionError{EConversionError::Encode, end.ExceptionMsg}
-                                  : TConversionError{EConversionError::Stopped, QStringLiteral("stopped")};
-                EncoderTerminated(sender, end, nullptr);
-                if (alive.expired())
-                    return;
+            if (error.IsError()) {
                 if (beforeTransferEnd)
                     StreamEnded(source, savePath);
                 else if (retry)
@@ -219,20 +209,29 @@ TFFEncoder* TTaskConversion::StartConversion(TDownloadItem* item, const QString&
                 return;
             }
             // The tags are those the task had when its conversion started: a task cleared from
-            // the list while it converts still gets a tagged file.
-            EncoderTerminated(sender, end, [this, alive, savePath, info, cover](const QString& output) {
-                // The waiting handler holds the fetch until it has ended.
-                cover->WhenDone([this, alive, savePath, info, output, cover](const QByteArray& picture) {
+            // the list while it converts still gets a tagged file. The waiting handler holds
+            // the fetch until it has ended.
+            const std::weak_ptr<int> alive = FAlive;
+            cover->WhenDone(
+                [this, alive, savePath, info, output = reply->OutputFile(), cover](const QByteArray& picture) {
                     const bool tagged = WriteMp3Tags(output, info.Title, info.Artist, info.Album, picture);
-                    if (!alive.expired())
-                        Ended(savePath, tagged
-                                            ? TConversionError{}
-                                            : TConversionError{EConversionError::Tags,
-                                                               QStringLiteral("cannot write the tags of ") + output});
+                    if (alive.expired())
+                        return;
+                    if (tagged)
+                        Ended(savePath, {});
+                    else
+                        Ended(savePath, {EConversionError::Tags, QStringLiteral("cannot write the tags of ") + output});
                 });
-            });
-        },
-        source);
+        });
+}
+
+std::shared_ptr<TConversionReply> TTaskConversion::TakeConversion(const TConversionReply* conversion)
+{
+    const auto it = std::find_if(FConversions.begin(), FConversions.end(),
+                                 [conversion](const auto& reply) { return reply.get() == conversion; });
+    std::shared_ptr<TConversionReply> taken = std::move(*it);
+    FConversions.erase(it);
+    return taken;
 }
 
 void TTaskConversion::Ended(const QString& savePath, const TConversionError& error)

@@ -4,15 +4,15 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <QString>
 
-#include "convert/ConversionError.h"
+#include "convert/ConversionQueue.h"
 #include "download/DownloadTypes.h"
 
 class TDownloadItem;
 class TDownloadList;
-class TFFEncoder;
 class TGrowingInput;
 
 // What happens to a task after its download: the MP3 conversion of its temporary file and
@@ -61,9 +61,10 @@ public:
     void TransferProgress(TDownloadItem* item, qint64 readed);
     void TransferStateChanged(TDownloadItem* item, EDownloadState state);
     bool DownloadFinished(TDownloadItem* item, const QString& fileName, qint64 resultLength);
-    // Conversions started and not ended, waiting ones included.
-    int ConversionsRunning() const;
-    // Stops every conversion (no final file is left); none reports back any more.
+
+    // Conversions started and not finished, waiting ones included.
+    int ConversionsRunning() const { return FQueue.Running(); }
+    // Shutdown: stops every conversion, alongside ones included; none leaves a file or a step.
     void StopAll();
 
 private:
@@ -72,8 +73,8 @@ private:
         std::shared_ptr<TGrowingInput> Source;
         int Transfer = 0; // the item's transfer whose bytes it reads
     };
-    TFFEncoder* StartConversion(TDownloadItem* item, const QString& fileName,
-                                const std::shared_ptr<TGrowingInput>& source);
+    void StartConversion(TDownloadItem* item, const QString& fileName, const std::shared_ptr<TGrowingInput>& source);
+    std::shared_ptr<TConversionReply> TakeConversion(const TConversionReply* conversion);
     void StartStreaming(TDownloadItem* item, qint64 readed);
     void DropStream(const QString& file);
     void StreamEnded(const std::shared_ptr<TGrowingInput>& source, const QString& savePath);
@@ -84,6 +85,8 @@ private:
     TOnStep FOnStep;
     std::map<QString, TStreamRun> FStreams; // by the task's download file
     std::set<QString> FNotStreamed;         // download files decided against, until their transfer ends
-    // Expires with this object: conversions still running must not call into it.
+    TConversionQueue FQueue;
+    std::vector<std::shared_ptr<TConversionReply>> FConversions; // not finished
+    // Expires with this object: a cover fetch still running must not call into it.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

@@ -5,7 +5,7 @@
 
 #include "cli/CliCommand.h"
 #include "common/FileFunctions.h"
-#include "convert/AudioConversion.h"
+#include "convert/ConversionRequest.h"
 #include "convert/FFEncoder.h"
 
 namespace
@@ -89,7 +89,7 @@ int RunConvert(const TCliArgs& args)
     loop.exec();
     if (!result.Finished) {
         CliProgress(QStringLiteral("conversion failed"), true);
-        CliError(result.ExceptionMsg.isEmpty() ? QStringLiteral("stopped") : result.ExceptionMsg);
+        CliError(ConversionErrorLine({result.ErrorKind, result.ExceptionMsg}));
         return 1;
     }
     CliProgress(QStringLiteral("converted"), true);

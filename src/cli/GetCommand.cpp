@@ -123,8 +123,9 @@ int RunGet(const TCliArgs& args)
         const TDownloadItem& task = *session.Task(row);
         const TUrlInfo& info = task.Record;
         if (task.Conversion == EConversionState::Failed)
-            settle(info.SavePath, false,
-                   QStringLiteral("[%1] conversion failed: %2").arg(info.Id, task.ConversionError.Text));
+            settle(
+                info.SavePath, false,
+                QStringLiteral("[%1] conversion failed: %2").arg(info.Id, ConversionErrorLine(task.ConversionError)));
         else
             settle(info.SavePath, false, QStringLiteral("[%1] failed: %2").arg(info.Id, task.LastError().Text));
     });

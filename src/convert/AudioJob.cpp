@@ -20,20 +20,22 @@ using namespace FFmpeg;
 
 namespace
 {
-// A failure with FFmpeg's text for its code.
+// A failure of a kind, with FFmpeg's text for its code where there is one.
 class TJobError final : public std::runtime_error
 {
 public:
-    explicit TJobError(const QString& what) : std::runtime_error(what.toStdString()) {}
+    TJobError(EConversionError kind, const QString& what) : std::runtime_error(what.toStdString()), Kind(kind) {}
+    const EConversionError Kind;
 };
 
 class TStopped final
 {};
 
-int Check(int ret, const char* what)
+// Most failures are of the conversion itself; those of the input and the output say so.
+int Check(int ret, const char* what, EConversionError kind = EConversionError::Encode)
 {
     if (ret < 0)
-        throw TJobError(QStringLiteral("%1: %2").arg(QLatin1String(what), ErrorText(ret)));
+        throw TJobError(kind, QStringLiteral("%1: %2").arg(QLatin1String(what), ErrorText(ret)));
     return ret;
 }
 
@@ -170,11 +172,12 @@ void TAudioTranscoder::OpenInput()
         FInput = FFmpeg::OpenInput(FJob.InputFile, FJob.ForceFormat, error);
     }
     if (!FInput)
-        Check(error, "cannot open the input");
-    Check(avformat_find_stream_info(FInput.get(), nullptr), "cannot read the input's streams");
+        Check(error, "cannot open the input", OpenErrorKind(error));
+    const int found = avformat_find_stream_info(FInput.get(), nullptr);
+    Check(found, "cannot read the input's streams", OpenErrorKind(found));
     const AVCodec* codec = nullptr;
-    FStreamIndex =
-        Check(av_find_best_stream(FInput.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0), "no decodable audio stream");
+    FStreamIndex = Check(av_find_best_stream(FInput.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0),
+                         "no decodable audio stream", EConversionError::NotMedia);
     for (unsigned i = 0; i < FInput->nb_streams; ++i)
         if (static_cast<int>(i) != FStreamIndex)
             FInput->streams[i]->discard = AVDISCARD_ALL;
@@ -182,9 +185,10 @@ void TAudioTranscoder::OpenInput()
     FDecoder.reset(avcodec_alloc_context3(codec));
     if (!FDecoder || !FPacket || !FEncodedPacket || !FDecoded || !FConverted || !FEncodeFrame)
         throw std::bad_alloc();
-    Check(avcodec_parameters_to_context(FDecoder.get(), stream->codecpar), "decoder parameters");
+    Check(avcodec_parameters_to_context(FDecoder.get(), stream->codecpar), "decoder parameters",
+          EConversionError::Read);
     FDecoder->pkt_timebase = stream->time_base;
-    Check(avcodec_open2(FDecoder.get(), codec, nullptr), "cannot open the audio decoder");
+    Check(avcodec_open2(FDecoder.get(), codec, nullptr), "cannot open the audio decoder", EConversionError::Read);
 }
 
 void TAudioTranscoder::OpenOutput(const QString& fileName)
@@ -192,7 +196,7 @@ void TAudioTranscoder::OpenOutput(const QString& fileName)
     const QByteArray ext = FJob.FileExt.toUtf8();
     const AVOutputFormat* format = av_guess_format(nullptr, ("x" + ext).constData(), nullptr);
     if (!format)
-        throw TJobError(QStringLiteral("no output format for \"%1\"").arg(FJob.FileExt));
+        throw TJobError(EConversionError::NoEncoder, QStringLiteral("no output format for \"%1\"").arg(FJob.FileExt));
     AVFormatContext* context = nullptr;
     const QByteArray url = "file:" + QFile::encodeName(fileName);
     Check(avformat_alloc_output_context2(&context, format, nullptr, url.constData()), "cannot set up the output");
@@ -202,7 +206,7 @@ void TAudioTranscoder::OpenOutput(const QString& fileName)
                                ? avcodec_find_encoder(format->audio_codec)
                                : avcodec_find_encoder_by_name(FJob.AudioCodec.toUtf8().constData());
     if (!codec)
-        throw TJobError(QStringLiteral("no audio encoder \"%1\"").arg(FJob.AudioCodec));
+        throw TJobError(EConversionError::NoEncoder, QStringLiteral("no audio encoder \"%1\"").arg(FJob.AudioCodec));
     FEncoder.reset(avcodec_alloc_context3(codec));
     if (!FEncoder)
         throw std::bad_alloc();
@@ -230,14 +234,15 @@ void TAudioTranscoder::OpenOutput(const QString& fileName)
     if (FJob.TimeLength > 0)
         FLimitSamples = qMax<int64_t>(av_rescale(FJob.TimeLength, FEncoder->sample_rate, AV_TIME_BASE), 1);
 
-    Check(avio_open(&FOutput->pb, url.constData(), AVIO_FLAG_WRITE), "cannot create the output");
+    Check(avio_open(&FOutput->pb, url.constData(), AVIO_FLAG_WRITE), "cannot create the output",
+          EConversionError::Write);
     AVDictionary* options = nullptr;
     // The tags are written by us afterwards; the muxer would add an ID3v2.4 tag of its own.
     if (std::strcmp(format->name, "mp3") == 0)
         av_dict_set(&options, "id3v2_version", "0", 0);
     const int ret = avformat_write_header(FOutput.get(), &options);
     av_dict_free(&options);
-    Check(ret, "cannot write the output header");
+    Check(ret, "cannot write the output header", EConversionError::Write);
 }
 
 void TAudioTranscoder::SetUpResampler(const AVFrame& in)
@@ -261,7 +266,7 @@ void TAudioTranscoder::SetUpResampler(const AVFrame& in)
     FSwrFormat = in.format;
     FSwrRate = in.sample_rate;
     if (layout.nb_channels <= 0 || in.sample_rate <= 0 || in.format < 0)
-        throw TJobError(QStringLiteral("the audio stream has no valid format"));
+        throw TJobError(EConversionError::Read, QStringLiteral("the audio stream has no valid format"));
     FFormatKnown = true;
     FSwr.reset();
     // Audio that already has the encoder's format goes to it as it is.
@@ -332,7 +337,7 @@ void TAudioTranscoder::Push(uint8_t** data, int count)
         std::rethrow_exception(FEncodeError);
     const bool encoderMayWait = av_audio_fifo_size(FFifo.get()) < FFrameSize;
     if (av_audio_fifo_write(FFifo.get(), planes.data(), keep) < keep)
-        throw TJobError(QStringLiteral("out of memory"));
+        throw TJobError(EConversionError::Encode, QStringLiteral("out of memory"));
     lock.unlock();
     if (encoderMayWait)
         FFifoChanged.notify_all();
@@ -347,7 +352,7 @@ void TAudioTranscoder::ReceiveDecoded()
         // A damaged frame is skipped like a damaged packet.
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF || ret == AVERROR_INVALIDDATA)
             return;
-        Check(ret, "decoding failed");
+        Check(ret, "decoding failed", EConversionError::Read);
         SetUpResampler(*FDecoded);
         if (FSwr)
             Resample(FDecoded.get());
@@ -376,7 +381,7 @@ bool TAudioTranscoder::ReadFrameFromFifo(int frameSize, bool flush)
         av_samples_set_silence(FEncodeFrame->extended_data, 0, FEncodeFrame->nb_samples,
                                FEncoder->ch_layout.nb_channels, FEncoder->sample_fmt);
     if (av_audio_fifo_read(FFifo.get(), reinterpret_cast<void**>(FEncodeFrame->extended_data), available) < available)
-        throw TJobError(QStringLiteral("audio buffer read failed"));
+        throw TJobError(EConversionError::Encode, QStringLiteral("audio buffer read failed"));
     FEncodeFrame->pts = FNextPts;
     FNextPts += FEncodeFrame->nb_samples;
     return true;
@@ -438,7 +443,8 @@ void TAudioTranscoder::Encode(AVFrame* frame)
         Check(ret, "encoding failed");
         av_packet_rescale_ts(FEncodedPacket.get(), FEncoder->time_base, FOutStream->time_base);
         FEncodedPacket->stream_index = FOutStream->index;
-        Check(av_interleaved_write_frame(FOutput.get(), FEncodedPacket.get()), "cannot write the output");
+        Check(av_interleaved_write_frame(FOutput.get(), FEncodedPacket.get()), "cannot write the output",
+              EConversionError::Write);
     }
 }
 
@@ -461,7 +467,7 @@ void TAudioTranscoder::ReportProgress(bool force)
 void TAudioTranscoder::CheckCompleteness() const
 {
     if (FKept == 0)
-        throw TJobError(QStringLiteral("no audio could be decoded"));
+        throw TJobError(EConversionError::Read, QStringLiteral("no audio could be decoded"));
     if (FLimitReached)
         return;
     const AVStream* stream = FInput->streams[FStreamIndex];
@@ -476,9 +482,9 @@ void TAudioTranscoder::CheckCompleteness() const
     // missing is the end of the song.
     const int64_t tolerance = AV_TIME_BASE;
     if (expectedUs > 0 && decodedUs + tolerance < expectedUs)
-        throw TJobError(QStringLiteral("the input ends early (%1 of %2 s)")
-                            .arg(decodedUs / AV_TIME_BASE)
-                            .arg(expectedUs / AV_TIME_BASE));
+        throw TJobError(EConversionError::Truncated, QStringLiteral("the input ends early (%1 of %2 s)")
+                                                         .arg(decodedUs / AV_TIME_BASE)
+                                                         .arg(expectedUs / AV_TIME_BASE));
 }
 
 void TAudioTranscoder::Run()
@@ -494,8 +500,8 @@ void TAudioTranscoder::Run()
     CheckCompleteness();
     EncodeFromFifo(true);
     Encode(nullptr);
-    Check(av_write_trailer(FOutput.get()), "cannot finish the output");
-    Check(avio_closep(&FOutput->pb), "cannot write the output");
+    Check(av_write_trailer(FOutput.get()), "cannot finish the output", EConversionError::Write);
+    Check(avio_closep(&FOutput->pb), "cannot write the output", EConversionError::Write);
     ReportProgress(true);
 }
 
@@ -509,7 +515,7 @@ void TAudioTranscoder::Decode()
             break;
         if (ret == AVERROR(EAGAIN))
             continue;
-        Check(ret, "cannot read the input");
+        Check(ret, "cannot read the input", EConversionError::Read);
         if (FPacket->stream_index != FStreamIndex) {
             av_packet_unref(FPacket.get());
             continue;
@@ -522,11 +528,11 @@ void TAudioTranscoder::Decode()
         av_packet_unref(FPacket.get());
         // A damaged packet is skipped, as players do; what is missing shows in the length check.
         if (sent != AVERROR_INVALIDDATA)
-            Check(sent, "decoding failed");
+            Check(sent, "decoding failed", EConversionError::Read);
         ReceiveDecoded();
     }
     if (!FLimitReached) {
-        Check(avcodec_send_packet(FDecoder.get(), nullptr), "decoding failed");
+        Check(avcodec_send_packet(FDecoder.get(), nullptr), "decoding failed", EConversionError::Read);
         ReceiveDecoded();
     } else if (FJob.Source) {
         // A growing input is read to its end all the same: the run ends after its transfer.
@@ -537,7 +543,7 @@ void TAudioTranscoder::Decode()
                 throw TStopped();
         }
         if (ret != AVERROR_EOF)
-            Check(ret, "cannot read the input");
+            Check(ret, "cannot read the input", EConversionError::Read);
     }
     if (FSwr)
         Resample(nullptr);
@@ -553,30 +559,30 @@ TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop,
         transcoder.OpenInput();
         // Written beside the output and renamed over it only when the run finished.
         if (!output.Open(job.OutputFile))
-            throw TJobError(output.ErrorText());
+            throw TJobError(EConversionError::Write, output.ErrorText());
         transcoder.OpenOutput(output.WritePath());
         transcoder.Run();
         // A growing input must have arrived whole: its transfer completed, not abandoned.
-        if (job.Source && (job.Source->IsAbandoned() || job.Source->CompleteSize() < 0))
+        // A stop that came after the last packet still keeps the file from its name.
+        if (stop.load() || (job.Source && (job.Source->IsAbandoned() || job.Source->CompleteSize() < 0)))
             throw TStopped();
         if (!output.Commit())
-            throw TJobError(output.ErrorText());
-        result.Finished = true;
+            throw TJobError(EConversionError::Write, output.ErrorText());
         return result;
     } catch (const TStopped&) {
-        result.Stopped = true;
+        result.Error.Kind = EConversionError::Stopped;
+    } catch (const TJobError& e) {
+        result.Error = {e.Kind, QString::fromStdString(e.what())};
     } catch (const std::exception& e) {
-        result.Error = QString::fromStdString(e.what());
+        result.Error = {EConversionError::Encode, QString::fromStdString(e.what())};
     }
     // A growing input whose transfer failed or stopped ends its conversion as a stop does,
     // and so does a stop that came while a read waited.
-    if (stop.load() || (job.Source && job.Source->IsAbandoned())) {
-        result.Stopped = true;
-        result.Error.clear();
-    }
+    if (stop.load() || (job.Source && job.Source->IsAbandoned()))
+        result.Error = {EConversionError::Stopped, QString()};
     output.Discard();
-    DebugLog::LogTag(QStringLiteral("Convert"), QStringLiteral("%1 -> %2: %3")
-                                                    .arg(job.InputFile, job.OutputFile,
-                                                         result.Stopped ? QStringLiteral("stopped") : result.Error));
+    DebugLog::LogTag(
+        QStringLiteral("Convert"),
+        QStringLiteral("%1 -> %2: %3").arg(job.InputFile, job.OutputFile, ConversionErrorLine(result.Error)));
     return result;
 }

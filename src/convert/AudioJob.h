@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "convert/ConversionError.h"
+
 class TGrowingInput;
 
 // One audio conversion as the encoder's worker runs it: decode the input's audio (video is
@@ -29,11 +31,12 @@ struct TAudioJob
     int64_t TimeLength = 0;        // microseconds written at most; 0 or less: no limit
 };
 
+// Kind None: the output file is complete under its name; Stopped: ended by the stop flag.
 struct TAudioJobResult
 {
-    bool Finished = false; // the output file is complete under its name
-    bool Stopped = false;  // ended by the stop flag
-    QString Error;         // why it failed; empty when finished or stopped
+    TConversionError Error;
+
+    bool Finished() const { return !Error.IsError(); }
 };
 
 // Receives the audio written so far and the expected total (0 when unknown), in microseconds.

@@ -30,9 +30,12 @@ bool TFFDecoder::LoadFile(const QString& fileName, const QString& formatName)
 {
     FFileName.clear();
     FForceFormat.clear();
+    FLoadError = {};
     int error = 0;
-    if (!FFmpeg::OpenInput(fileName, formatName, error))
+    if (!FFmpeg::OpenInput(fileName, formatName, error)) {
+        FLoadError = {FFmpeg::OpenErrorKind(error), FFmpeg::ErrorText(error)};
         return false;
+    }
     FFileName = fileName;
     FForceFormat = formatName;
     return true;
@@ -86,20 +89,6 @@ bool TFFEncoder::SetOutputFile(int taskIndex, const QString& fileName, const TOu
     return true;
 }
 
-TOutputOptions TFFEncoder::OutputOptions(int taskIndex, int outputIndex) const
-{
-    if (outputIndex != 0 || taskIndex < 0 || taskIndex >= static_cast<int>(FTasks.size()) ||
-        !FTasks[static_cast<size_t>(taskIndex)].HasOutput)
-        return {};
-    return FTasks[static_cast<size_t>(taskIndex)].Output;
-}
-
-void TFFEncoder::ClearTasks()
-{
-    if (!FRunning)
-        FTasks.clear();
-}
-
 bool TFFEncoder::Start(int threadCount)
 {
     Q_UNUSED(threadCount)
@@ -131,7 +120,10 @@ void TFFEncoder::Work(const std::vector<TTask>& tasks)
         if (!task.HasOutput) {
             info.Exception = true;
             info.ExceptionMsg = QStringLiteral("no output file");
-        } else if (!FStop) {
+            info.ErrorKind = EConversionError::Write;
+        } else if (FStop) {
+            info.ErrorKind = EConversionError::Stopped;
+        } else {
             TAudioJob job;
             job.InputFile = task.Input.FileName;
             job.ForceFormat = task.Input.ForceFormat;
@@ -150,9 +142,10 @@ void TFFEncoder::Work(const std::vector<TTask>& tasks)
                         OnProgress(this, index, doneUs, totalUs);
                 });
             });
-            info.Finished = result.Finished;
-            info.Exception = !result.Finished && !result.Stopped;
-            info.ExceptionMsg = result.Error;
+            info.Finished = result.Finished();
+            info.Exception = result.Error.IsError() && result.Error.Kind != EConversionError::Stopped;
+            info.ExceptionMsg = result.Error.Text;
+            info.ErrorKind = result.Error.Kind;
         }
         const bool last = i + 1 == tasks.size();
         if (last)

@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include "common/MainThread.h"
+#include "convert/ConversionError.h"
 
 // The encoder component: converts media files to audio files over the FFmpeg libraries on a
 // worker thread of its own, one run at a time. Create one per conversion; several encoders
@@ -41,13 +42,15 @@ struct TOutputOptions
 };
 
 // How a task ended. Finished: the output file is complete. Exception: it failed, with the
-// reason in ExceptionMsg. Neither: it was stopped.
+// reason in ExceptionMsg. Neither: it was stopped. ErrorKind tells which failure (Stopped
+// for a stop, None when finished).
 struct TTerminateInfo
 {
     int TaskIndex = -1;
     bool Finished = false;
     bool Exception = false;
     QString ExceptionMsg;
+    EConversionError ErrorKind = EConversionError::None;
 };
 
 // The encoder's input probe.
@@ -58,10 +61,13 @@ public:
     bool LoadFile(const QString& fileName, const QString& formatName);
     QString FileName() const { return FFileName; }
     QString ForceFormat() const { return FForceFormat; }
+    // Why the last LoadFile failed (NotMedia or Read); kind None after a success.
+    const TConversionError& LoadError() const { return FLoadError; }
 
 private:
     QString FFileName;
     QString FForceFormat;
+    TConversionError FLoadError;
 };
 
 class TFFEncoder final
@@ -83,9 +89,6 @@ public:
     // (a growing input is not opened before the run).
     int AddTask(const QString& fileName, const TInputOptions& options);
     bool SetOutputFile(int taskIndex, const QString& fileName, const TOutputOptions& options);
-    // The output of a task (only output 0 exists); reset options when there is none.
-    TOutputOptions OutputOptions(int taskIndex, int outputIndex) const;
-    void ClearTasks();
 
     // Starts converting the registered tasks, one after the other, on the encoder's thread
     // and returns at once. threadCount is accepted for callers of the old interface; one

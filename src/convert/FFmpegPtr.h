@@ -19,6 +19,8 @@ extern "C" {
 #include <QFile>
 #include <QString>
 
+#include "convert/ConversionError.h"
+
 namespace FFmpeg
 {
 struct TInputCloser
@@ -82,6 +84,21 @@ inline QString ErrorText(int error)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, text, sizeof text);
     return QString::fromUtf8(text);
+}
+
+// What a failure to open or probe an input says: data no demuxer or decoder takes is no
+// media; anything else (missing, no permission, an I/O error) is a failed read.
+inline EConversionError OpenErrorKind(int error)
+{
+    switch (error) {
+    case AVERROR_INVALIDDATA:
+    case AVERROR_DEMUXER_NOT_FOUND:
+    case AVERROR_DECODER_NOT_FOUND:
+    case AVERROR_STREAM_NOT_FOUND:
+        return EConversionError::NotMedia;
+    default:
+        return EConversionError::Read;
+    }
 }
 
 // Opens a media file and reads its header; null on failure (error receives the code).

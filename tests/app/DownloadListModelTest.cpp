@@ -101,7 +101,8 @@ TEST_F(DownloadListModel, TheConversionsStateTellsWhatTheTransfersDoesNot)
     item->Conversion = EConversionState::Failed;
     item->ConversionError = {EConversionError::Truncated, QStringLiteral("the input ends early (3 of 4 s)")};
     EXPECT_EQ(Cell(0, TDownloadListModel::KStatus), QStringLiteral("Conversion failed"));
-    EXPECT_EQ(Cell(0, TDownloadListModel::KStatus, Qt::ToolTipRole), QStringLiteral("the input ends early (3 of 4 s)"));
+    EXPECT_EQ(Cell(0, TDownloadListModel::KStatus, Qt::ToolTipRole),
+              QStringLiteral("truncated: the input ends early (3 of 4 s)"));
     EXPECT_FALSE(FModel.IsFileWritten(0));
     EXPECT_TRUE(FModel.IsFailed(0));
     item->Conversion = EConversionState::None;
@@ -128,7 +129,8 @@ TEST_F(DownloadListModel, TheTitleCellReadsTheWholeRowToAScreenReader)
         {KFinished, 100, ENote::None, "", "Song 3, Finished"},
         {KFailed, 0, ENote::None, "", "Song 4, Failed"},
         {KFinished, 100, ENote::Converting, "", "Song 5, Converting"},
-        {KFinished, 100, ENote::Failed, "the input ends early", "Song 6, Conversion failed, the input ends early"},
+        {KFinished, 100, ENote::Failed, "the input ends early",
+         "Song 6, Conversion failed, truncated: the input ends early"},
     };
     for (size_t n = 0; n < std::size(rows); ++n)
         Add(QString::number(n), QStringLiteral("10"));
@@ -138,7 +140,7 @@ TEST_F(DownloadListModel, TheTitleCellReadsTheWholeRowToAScreenReader)
         item->RestoreState(row.State);
         item->ProgressPercent = row.Percent;
         item->Conversion = row.Note;
-        item->ConversionError.Text = QString::fromLatin1(row.Reason);
+        item->ConversionError = {EConversionError::Truncated, QString::fromLatin1(row.Reason)};
     }
     i = 0;
     for (const auto& row : rows) {
@@ -160,12 +162,13 @@ TEST_F(DownloadListModel, AViewSeesTheSessionsChangesInOrder)
     QObject::connect(&FModel, &QAbstractItemModel::rowsInserted, &FModel, note("insert"));
     QObject::connect(&FModel, &QAbstractItemModel::rowsRemoved, &FModel, note("remove"));
     QObject::connect(&FModel, &QAbstractItemModel::rowsMoved, &FModel,
-            [&](const QModelIndex&, int first, int, const QModelIndex&, int to) {
-                seen << QStringLiteral("move %1 before %2").arg(first).arg(to);
-            });
-    QObject::connect(&FModel, &QAbstractItemModel::dataChanged, &FModel, [&](const QModelIndex& first, const QModelIndex& last) {
-        seen << QStringLiteral("change %1-%2").arg(first.row()).arg(last.row());
-    });
+                     [&](const QModelIndex&, int first, int, const QModelIndex&, int to) {
+                         seen << QStringLiteral("move %1 before %2").arg(first).arg(to);
+                     });
+    QObject::connect(&FModel, &QAbstractItemModel::dataChanged, &FModel,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         seen << QStringLiteral("change %1-%2").arg(first.row()).arg(last.row());
+                     });
     QSignalSpy reset(&FModel, &QAbstractItemModel::modelReset);
     for (int i = 0; i < 3; ++i)
         Add(QString::number(i), QStringLiteral("1"));

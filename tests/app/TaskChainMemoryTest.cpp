@@ -14,7 +14,7 @@
 #include "TestSupport.h"
 #include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
-#include "convert/AudioConversion.h"
+#include "convert/ConversionQueue.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
 
@@ -110,7 +110,7 @@ protected:
 TEST_F(TaskChainMemory, HeldMemoryDoesNotGrowWithTheNumberOfSongs)
 {
     // Enough songs for the few to have as many conversions at once as the many may.
-    const int few = std::max(8, 2 * MaxRunningAudioConversions());
+    const int few = std::max(8, 2 * TConversionQueue::MaxRunning());
     const int many = few + 32;
     constexpr size_t KMarginPerSong = 128 * 1024;
     Run(few); // the libraries' one-time state, the threads' caches

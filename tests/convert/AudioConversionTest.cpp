@@ -1,17 +1,19 @@
-#include "convert/AudioConversion.h"
-
+#include <memory>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"
-#include "convert/ID3v1.h"
+#include "convert/ConversionQueue.h"
 #include "convert/ID3v2.h"
 
 using namespace MediaFixtures;
@@ -19,6 +21,8 @@ using namespace TestSupport;
 
 namespace
 {
+using TReplyPtr = std::shared_ptr<TConversionReply>;
+
 TEST(MakeAudioOutputOptions, FieldsForTheConversionType)
 {
     struct Row
@@ -57,149 +61,226 @@ TEST(MakeAudioOutputOptions, FieldsForTheConversionType)
     }
 }
 
-// The main window's side of the chain: terminate handler, conversion-finished handler and
-// the task lookup by save path.
+TEST(ConversionErrorWord, EachKindHasItsOwnWord)
+{
+    const EConversionError kinds[] = {
+        EConversionError::None,     EConversionError::Stopped,   EConversionError::NoEncoder,
+        EConversionError::NotMedia, EConversionError::Read,      EConversionError::Encode,
+        EConversionError::Write,    EConversionError::Truncated, EConversionError::Tags,
+    };
+    QStringList words;
+    for (const EConversionError kind : kinds)
+        words << ConversionErrorWord(kind);
+    EXPECT_EQ(words.size(), QSet<QString>(words.begin(), words.end()).size()) << words.join(", ").toStdString();
+    EXPECT_EQ(ConversionErrorWord(EConversionError::NotMedia), "not media");
+    EXPECT_EQ(ConversionErrorLine({EConversionError::Truncated, "the input ends early"}),
+              "truncated: the input ends early");
+    EXPECT_EQ(ConversionErrorLine({EConversionError::Stopped, QString()}), "stopped");
+}
+
+// A queue and what its replies tell.
 class AudioConversionTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
+    TReplyPtr Start(const QString& input, const QString& output, const QString& type = ".mp3")
     {
-        StopAllAudioConversions();
-        SetAVLibLoader({});
-        SetConversionMessageHandler({});
+        TConversionRequest request;
+        request.InputFile = input;
+        request.OutputFile = output;
+        request.ConvertType = type;
+        TReplyPtr reply = FQueue.Start(request);
+        TConversionReply* raw = reply.get();
+        QObject::connect(raw, &TConversionReply::finished, [this, raw] {
+            FOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            FFinished.push_back(raw);
+            FRunningAtFinish = FQueue.Running();
+        });
+        QObject::connect(raw, &TConversionReply::progress, [this, raw](qint64, qint64) { FProgressed.insert(raw); });
+        return reply;
     }
 
-    TFFEncoder* Start(const QString& input, const QString& output, int length = 0)
+    bool WaitFinished(const TReplyPtr& reply, int limitMs = 120000)
     {
-        return StartAudioConversion(
-            input, output, ".mp3", 128, length, [this](TFFEncoder* sender, const TTerminateInfo& info) {
-                FTerminated.push_back(info);
-                EncoderTerminated(sender, info, [this](const QString& path) {
-                    FOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-                    FFinished.push_back(path);
-                    ConvertFinished(path, FLookup);
-                });
-            });
+        return WaitUntil([&] { return reply->IsFinished(); }, limitMs);
     }
 
     QTemporaryDir FDir;
-    std::vector<TTerminateInfo> FTerminated;
-    QStringList FFinished;
+    TConversionQueue FQueue;
+    std::vector<const TConversionReply*> FFinished;
+    std::set<const TConversionReply*> FProgressed;
     bool FOnMainThread = false;
-    TFindTaskTags FLookup = [this](const QString& path, QString& title, QString& artist, QString& album) {
-        if (path != FDir.filePath("song.mp3"))
-            return false;
-        title = QStringLiteral(u"\u65E5\u672C\u306E\u6B4C");
-        artist = "Artist";
-        album = "Album";
-        return true;
-    };
+    int FRunningAtFinish = -1;
 };
 
-TEST_F(AudioConversionTest, FinishedConversionIsTaggedOnTheMainThread)
+TEST_F(AudioConversionTest, FinishedConversionIsACompleteMp3ToldOnTheMainThread)
 {
     const QString output = FDir.filePath("song.mp3");
-    TFFEncoder* encoder = Start(Media(KMp4), output);
-    ASSERT_NE(encoder, nullptr);
-    EXPECT_EQ(RunningAudioConversions(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return !FFinished.isEmpty(); }, 120000));
-    ASSERT_EQ(FTerminated.size(), 1u);
-    EXPECT_TRUE(FTerminated[0].Finished);
-    EXPECT_EQ(FFinished, QStringList{output});
+    const TReplyPtr reply = Start(Media(KMp4), output);
+    EXPECT_EQ(FQueue.Running(), 1);
+    ASSERT_TRUE(WaitFinished(reply));
+    EXPECT_EQ(reply->Result().Kind, EConversionError::None) << reply->Result().Text.toStdString();
+    EXPECT_EQ(reply->OutputFile(), output);
+    EXPECT_EQ(FFinished.size(), 1u);
     EXPECT_TRUE(FOnMainThread);
-    EXPECT_EQ(RunningAudioConversions(), 0);
-
-    TID3v2 v2;
-    ASSERT_TRUE(v2.ReadFromFile(output));
-    EXPECT_EQ(v2.VersionID(), 3);
-    EXPECT_EQ(v2.Title(), QStringLiteral(u"\u65E5\u672C\u306E\u6B4C"));
-    EXPECT_EQ(v2.Album(), "Album");
-    TID3v1 v1;
-    ASSERT_TRUE(v1.ReadFromFile(output));
-    EXPECT_EQ(v1.Title(), "????");
-    EXPECT_EQ(v1.Artist(), "Artist");
+    EXPECT_EQ(FRunningAtFinish, 0);
+    EXPECT_TRUE(FProgressed.count(reply.get()));
     EXPECT_TRUE(DecodesCleanly(output));
     EXPECT_NEAR(Probe(output).Duration, 4.0, 0.15);
-}
-
-TEST_F(AudioConversionTest, TaskRemovedMeanwhileGetsNoTags)
-{
-    const QString output = FDir.filePath("other.mp3");
-    ASSERT_NE(Start(Media(KFlv), output), nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return !FFinished.isEmpty(); }, 120000));
+    // The tags are the task's to write: the muxer adds none of its own.
     TID3v2 v2;
     ASSERT_TRUE(v2.ReadFromFile(output));
     EXPECT_FALSE(v2.Exists());
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
 }
 
-TEST_F(AudioConversionTest, FailedConversionIsReleasedWithoutTags)
+// Every way a conversion fails reaches the caller with its kind and a reason, always from the
+// event loop, and leaves no file under the output's name nor a part file beside it.
+TEST_F(AudioConversionTest, FailuresCarryTheirKind)
 {
-    const QString output = FDir.filePath("song.mp3");
-    ASSERT_NE(Start(Media(KTruncatedFlv), output), nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return !FTerminated.empty(); }, 120000));
-    EXPECT_FALSE(FTerminated[0].Finished);
-    EXPECT_EQ(RunningAudioConversions(), 0);
-    ProcessEventsFor(100);
-    EXPECT_TRUE(FFinished.isEmpty());
-    EXPECT_TRUE(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    struct Row
+    {
+        const char* Name;
+        QString Input;
+        QString Output;       // inside the row's folder
+        QString FileInFolder; // made first: an older file, or a file where a folder should be
+        QString Type;
+        bool Cancel;
+        EConversionError Kind;
+    };
+    const Row rows[] = {
+        {"random bytes", Media(KGarbage), "song.mp3", "", ".mp3", false, EConversionError::NotMedia},
+        {"empty file", Media(KEmpty), "song.mp3", "", ".mp3", false, EConversionError::NotMedia},
+        {"video without audio", Media(KVideoOnly), "song.mp3", "", ".mp3", false, EConversionError::NotMedia},
+        // A container that is recognised but whose streams cannot be read is damaged.
+        {"FLV header and random bytes", Media(KBrokenHeader), "song.mp3", "", ".mp3", false, EConversionError::Read},
+        // Cut before its index, an MP4 cannot be told from data that is no media.
+        {"MP4 cut in half, index lost", Media(KTruncatedMp4), "song.mp3", "", ".mp3", false,
+         EConversionError::NotMedia},
+        {"input missing", FDir.filePath("missing.flv"), "song.mp3", "", ".mp3", false, EConversionError::Read},
+        {"FLV cut in half", Media(KTruncatedFlv), "song.mp3", "song.mp3", ".mp3", false, EConversionError::Truncated},
+        {"FLV cut at 95 per cent", Media(KNearlyWholeFlv), "song.mp3", "", ".mp3", false, EConversionError::Truncated},
+        {"MP4 cut in half, index in front", Media(KTruncatedFastStart), "song.mp3", "", ".mp3", false,
+         EConversionError::Truncated},
+        {"output folder missing", Media(KFlv), "gone/song.mp3", "", ".mp3", false, EConversionError::Write},
+        {"output folder is a file", Media(KFlv), "file/song.mp3", "file", ".mp3", false, EConversionError::Write},
+        {"no container for the type", Media(KFlv), "song.xyz", "", ".xyz", false, EConversionError::NoEncoder},
+        {"cancelled while it converts", Media(KLongFlv), "song.mp3", "", ".mp3", true, EConversionError::Stopped},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_FALSE(row.Input.isEmpty());
+        QTemporaryDir folder;
+        if (!row.FileInFolder.isEmpty())
+            ASSERT_TRUE(WriteFile(folder.filePath(row.FileInFolder), "older"));
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        const TReplyPtr reply = Start(row.Input, folder.filePath(row.Output), row.Type);
+        EXPECT_FALSE(reply->IsFinished());
+        if (row.Cancel)
+            reply->Cancel();
+        EXPECT_FALSE(reply->IsFinished()) << "finished inside a call";
+        ASSERT_TRUE(WaitFinished(reply));
+        EXPECT_EQ(ConversionErrorWord(reply->Result().Kind), ConversionErrorWord(row.Kind))
+            << reply->Result().Text.toStdString();
+        if (row.Kind != EConversionError::Stopped)
+            EXPECT_FALSE(reply->Result().Text.isEmpty());
+        EXPECT_EQ(FQueue.Running(), 0);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+        if (!row.FileInFolder.isEmpty() && row.FileInFolder == row.Output)
+            EXPECT_EQ(ReadFile(folder.filePath(row.Output)), "older");
+    }
 }
 
-TEST_F(AudioConversionTest, InputThatIsNoMediaStartsNothing)
+TEST_F(AudioConversionTest, LibrariesThatCannotWriteMp3EndEveryStartAsNoEncoder)
 {
-    EXPECT_EQ(Start(Media(KGarbage), FDir.filePath("song.mp3")), nullptr);
-    EXPECT_EQ(Start(FDir.filePath("missing.flv"), FDir.filePath("song.mp3")), nullptr);
-    EXPECT_EQ(RunningAudioConversions(), 0);
-    ProcessEventsFor(100);
-    EXPECT_TRUE(FTerminated.empty());
-}
-
-TEST_F(AudioConversionTest, LibrariesThatFailToLoadShowTheMessage)
-{
-    QStringList messages;
-    SetConversionMessageHandler([&](const QString& key) { messages << key; });
-    SetAVLibLoader([](const QString&) { return false; });
-    EXPECT_EQ(Start(Media(KFlv), FDir.filePath("song.mp3")), nullptr);
-    EXPECT_EQ(messages, QStringList{"MsgBox.AVLibLoadFailed"});
-    ProcessEventsFor(100);
-    EXPECT_TRUE(FTerminated.empty());
+    int checks = 0;
+    bool usable = false;
+    FQueue.SetLibraryCheck([&](const QString&) {
+        ++checks;
+        return usable;
+    });
+    const TReplyPtr failed = Start(Media(KFlv), FDir.filePath("song.mp3"));
+    ASSERT_TRUE(WaitFinished(failed));
+    EXPECT_EQ(failed->Result().Kind, EConversionError::NoEncoder);
     EXPECT_FALSE(QFileInfo::exists(FDir.filePath("song.mp3")));
+    // The next start looks again.
+    usable = true;
+    const TReplyPtr next = Start(Media(KFlv), FDir.filePath("song.mp3"));
+    ASSERT_TRUE(WaitFinished(next));
+    EXPECT_EQ(next->Result().Kind, EConversionError::None) << next->Result().Text.toStdString();
+    EXPECT_EQ(checks, 2);
 }
 
 // More conversions than run at once: the others wait for their turn, and every one ends
-// with its MP3 and its handler.
+// with its MP3 and its signal.
 TEST_F(AudioConversionTest, ConversionsBeyondTheLimitWaitForTheirTurnAndAllFinish)
 {
-    const int count = MaxRunningAudioConversions() + 2;
+    const int count = TConversionQueue::MaxRunning() + 2;
+    std::vector<TReplyPtr> replies;
     QStringList outputs;
     for (int i = 0; i < count; ++i) {
         outputs << FDir.filePath(QStringLiteral("song%1.mp3").arg(i));
-        ASSERT_NE(Start(Media(KFlv), outputs.last()), nullptr);
+        replies.push_back(Start(Media(KFlv), outputs.last()));
     }
-    EXPECT_EQ(RunningAudioConversions(), count);
-    EXPECT_FALSE(AudioConversionCanStartNow());
-    ASSERT_TRUE(WaitUntil([&] { return FFinished.size() == count; }, 120000));
-    EXPECT_EQ(RunningAudioConversions(), 0);
-    EXPECT_TRUE(AudioConversionCanStartNow());
-    QStringList finished = FFinished;
-    finished.sort();
-    outputs.sort();
-    EXPECT_EQ(finished, outputs);
-    for (const QString& output : outputs)
-        EXPECT_TRUE(DecodesCleanly(output)) << output.toStdString();
+    EXPECT_EQ(FQueue.Running(), count);
+    EXPECT_FALSE(FQueue.CanStartNow());
+    ASSERT_TRUE(WaitUntil([&] { return static_cast<int>(FFinished.size()) == count; }, 240000));
+    EXPECT_EQ(FQueue.Running(), 0);
+    EXPECT_TRUE(FQueue.CanStartNow());
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(replies[i]->Result().Kind, EConversionError::None) << replies[i]->Result().Text.toStdString();
+        EXPECT_TRUE(DecodesCleanly(outputs[i])) << outputs[i].toStdString();
+    }
 }
 
-TEST_F(AudioConversionTest, ShutdownStopsRunningConversions)
+// The first that waits is the first to run when a place comes free; the one after it goes on
+// waiting while every place is taken by long songs.
+TEST_F(AudioConversionTest, WaitingConversionsStartInTheirOrder)
 {
-    ASSERT_NE(Start(Media(KMp4), FDir.filePath("song.mp3")), nullptr);
-    ASSERT_NE(Start(Media(KFlv), FDir.filePath("two.mp3")), nullptr);
+    const int limit = TConversionQueue::MaxRunning();
+    std::vector<TReplyPtr> running;
+    for (int i = 0; i < limit; ++i)
+        running.push_back(Start(Media(KLongFlv), FDir.filePath(QStringLiteral("run%1.mp3").arg(i))));
+    const TReplyPtr first = Start(Media(KLongFlv), FDir.filePath("first.mp3"));
+    const TReplyPtr second = Start(Media(KLongFlv), FDir.filePath("second.mp3"));
+    EXPECT_FALSE(FQueue.CanStartNow());
+
+    // A waiting one that is cancelled gives up its place in the line.
+    const TReplyPtr cancelled = Start(Media(KFlv), FDir.filePath("cancelled.mp3"));
+    cancelled->Cancel();
+    ASSERT_TRUE(WaitFinished(cancelled));
+    EXPECT_EQ(cancelled->Result().Kind, EConversionError::Stopped);
+
+    running.front()->Cancel();
+    ASSERT_TRUE(WaitFinished(running.front()));
+    ASSERT_TRUE(WaitUntil([&] { return FProgressed.count(first.get()) > 0; }, 120000));
+    EXPECT_FALSE(first->IsFinished());
+    EXPECT_FALSE(FProgressed.count(second.get()));
+    EXPECT_FALSE(FQueue.CanStartNow());
+    EXPECT_EQ(FQueue.Running(), limit + 1);
+
+    // Dropping a reply stops its conversion and frees its place for the next.
+    running.erase(running.begin() + 1);
+    EXPECT_EQ(FQueue.Running(), limit);
+    ASSERT_TRUE(WaitUntil([&] { return FProgressed.count(second.get()) > 0; }, 120000));
+    EXPECT_FALSE(QFileInfo::exists(FDir.filePath("run1.mp3")));
+    EXPECT_FALSE(QFileInfo::exists(FDir.filePath("cancelled.mp3")));
+}
+
+TEST_F(AudioConversionTest, ShutdownStopsEveryConversionAndTellsNoMore)
+{
+    std::vector<TReplyPtr> replies{Start(Media(KMp4), FDir.filePath("song.mp3")),
+                                   Start(Media(KFlv), FDir.filePath("two.mp3"))};
     // Up to the limit, and one beyond it that waits for a turn which never comes.
-    for (int i = 2; i < MaxRunningAudioConversions() + 1; ++i)
-        ASSERT_NE(Start(Media(KFlv), FDir.filePath(QStringLiteral("waiting%1.mp3").arg(i))), nullptr);
-    StopAllAudioConversions();
-    EXPECT_EQ(RunningAudioConversions(), 0);
+    for (int i = 2; i < TConversionQueue::MaxRunning() + 1; ++i)
+        replies.push_back(Start(Media(KFlv), FDir.filePath(QStringLiteral("waiting%1.mp3").arg(i))));
+    // And one that failed and has not told it yet.
+    replies.push_back(Start(Media(KGarbage), FDir.filePath("garbage.mp3")));
+    FQueue.StopAll();
+    EXPECT_EQ(FQueue.Running(), 0);
+    for (const TReplyPtr& reply : replies)
+        EXPECT_TRUE(reply->IsFinished());
     ProcessEventsFor(200);
-    EXPECT_TRUE(FTerminated.empty());
-    EXPECT_TRUE(FFinished.isEmpty());
+    EXPECT_TRUE(FFinished.empty());
     // A run that ended before the stop may have left its finished file, never a part file.
     for (const QString& name : QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden))
         EXPECT_TRUE(name == "song.mp3" || name == "two.mp3" || name.startsWith("waiting")) << name.toStdString();

@@ -11,8 +11,8 @@
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"
-#include "convert/AudioConversion.h"
 #include "convert/AudioJob.h"
+#include "convert/ConversionRequest.h"
 
 using namespace MediaFixtures;
 using namespace TestSupport;
@@ -174,8 +174,8 @@ TEST(FFEncoderTest, StoppedJobLeavesNoFile)
         stop = true;
     });
     EXPECT_EQ(reports, 1);
-    EXPECT_FALSE(result.Finished);
-    EXPECT_TRUE(result.Stopped);
+    EXPECT_FALSE(result.Finished());
+    EXPECT_EQ(result.Error.Kind, EConversionError::Stopped);
     EXPECT_TRUE(Entries(folder.path()).isEmpty());
 }
 

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QTimer>
 
 #include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
@@ -224,9 +225,12 @@ void TfrmMain::TaskFailed(int row)
     // the desktop.
     const TDownloadItem& task = *FSession->Task(row);
     const QString reason =
-        task.Conversion == EConversionState::Failed ? task.ConversionError.Text : task.LastError().Text;
+        task.Conversion == EConversionState::Failed ? ConversionErrorLine(task.ConversionError) : task.LastError().Text;
     DebugLog::LogTag(QStringLiteral("Download"), task.Record.SavePath + QStringLiteral(": ") + reason);
     TellDesktop(task, TTaskNotice::KFailed, reason);
+    // Posted: no box opens inside the session's signal.
+    if (task.Conversion == EConversionState::Failed && task.ConversionError.Kind == EConversionError::NoEncoder)
+        QTimer::singleShot(0, this, [this] { FEngine->ShowMessage(KvMsg::AVLibLoadFailed); });
     UpdateTaskStatus();
 }
 
