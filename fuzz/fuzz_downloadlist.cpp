@@ -11,15 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TMemIniFile ini;
-    ini.SetText(QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    const QList<TDownloadListRecord> records = ReadDownloadListRecords(ini);
+    const QList<TDownloadListRecord> records =
+        ReadDownloadListContent(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))).Records;
 
-    TMemIniFile again;
-    WriteDownloadListRecords(records, again);
-    TMemIniFile reread;
-    reread.SetText(again.Text());
-    const QList<TDownloadListRecord> back = ReadDownloadListRecords(reread);
+    const QList<TDownloadListRecord> back = ReadDownloadListText(DownloadListText(records)).Records;
     if (back.size() != records.size())
         std::abort();
     for (qsizetype i = 0; i < records.size(); ++i) {

@@ -1,17 +1,24 @@
-// Saving and loading download lists of 1 000, 10 000 and 100 000 song tasks as the
-// program keeps them (with their comment lines): times, file size and resident memory.
-// Each size is built, saved and loaded by a fresh scheduler; memory is the process's.
+// Download lists of 1 000, 10 000 and 100 000 song tasks as the program keeps them: loading
+// (beside Qt's own INI reader reading the same file, the peer), saving, adding one task the
+// way the download dialog does, and memory; then the desktop program's start with 0 and with
+// 50 000 saved tasks, each to its first page.
 #include <cstdio>
 #include <memory>
+
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "BenchSupport.h"
-#include "download/MultiDownloader.h"
+#include "ProgramStart.h"
+#include "app/TaskSession.h"
+#include "app/uCommonFunc.h"
+#include "download/DownloadList.h"
 
 namespace
 {
@@ -38,46 +45,86 @@ TMemory Memory()
     return m;
 }
 
+// Memory given back and the peak set to what is resident now, so a figure belongs to one step.
+void ResetPeak()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 double Seconds(const QElapsedTimer& timer)
 {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
+double MiB(long kib)
+{
+    return static_cast<double>(kib) / 1024.0;
+}
+
+// Every value of the file through QSettings, as a general INI reader takes it.
+int PeerLoad(const QString& path)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    int values = 0;
+    for (const QString& group : ini.childGroups()) {
+        ini.beginGroup(group);
+        for (const QString& key : ini.childKeys())
+            values += ini.value(key).toString().isEmpty() ? 0 : 1;
+        ini.endGroup();
+    }
+    return values;
+}
+
 bool Size(const QString& folder, int count)
 {
     const QString path = folder + QStringLiteral("/downloadlist-%1.sav").arg(count);
-    QElapsedTimer timer;
-    double appendSeconds = 0;
-    double saveSeconds = 0;
     {
-        TMultiDownloader md;
-        timer.start();
+        TDownloadList list(nullptr);
+        QList<TDownloadListRecord> records;
         for (int i = 0; i < count; ++i)
-            md.Append(QStringLiteral("http://127.0.0.1:1/watch?v=video%1").arg(i, 6, 10, QChar(u'0')),
-                      folder + QStringLiteral("/Downloading/Song number %1.mp3.mtd").arg(i), true, KYouTube, QString());
-        appendSeconds = Seconds(timer);
-        TDownloadList* list = md.DownloadList();
-        for (int i = 0; i < count; ++i)
-            list->Items(i)->Record = BenchSupport::SongRecord(folder, i);
-        timer.start();
-        if (!list->SaveToFile(path))
+            records.append(BenchSupport::SongListRecord(folder, i));
+        list.AppendRecords(records);
+        if (!list.SaveToFile(path))
             return false;
-        saveSeconds = Seconds(timer);
     }
+    ResetPeak();
     const TMemory before = Memory();
+    QElapsedTimer timer;
     timer.start();
-    auto md = std::make_unique<TMultiDownloader>();
-    const bool loaded = md->DownloadList()->LoadFromFile(path).Ok;
+    TTaskSession session;
+    session.SetMaxTasks(0);
+    const bool loaded = session.LoadFile(path).Ok;
     const double loadSeconds = Seconds(timer);
+    const TMemory loadPeak = Memory();
+    malloc_trim(0);
     const TMemory after = Memory();
-    const int tasks = md->DownloadList()->ItemCount();
-    std::printf("%7d %9.3f %8.3f %8.3f %9.1f %9.1f %9.1f %9.1f\n", count, appendSeconds, saveSeconds, loadSeconds,
-                static_cast<double>(QFile(path).size()) / 1e6,
-                static_cast<double>(after.RssKiB - before.RssKiB) / 1024.0, static_cast<double>(after.RssKiB) / 1024.0,
-                static_cast<double>(after.PeakKiB) / 1024.0);
+
+    timer.start();
+    const bool peerLoaded = PeerLoad(path) > 0;
+    const double peerSeconds = Seconds(timer);
+
+    timer.start();
+    const bool saved = session.SaveFile(path);
+    const double saveSeconds = Seconds(timer);
+
+    // One more song, its paths made free against the list, as the download dialog's OK does.
+    timer.start();
+    TUrlInfo song = BenchSupport::SongRecord(folder, 0);
+    song.Id = QStringLiteral("another");
+    FixTaskPaths(song, session.List(), folder + QStringLiteral("/Downloading/"));
+    const bool added = session.AddSong(QStringLiteral("http://127.0.0.1:1/watch?v="), song);
+    const double addSeconds = Seconds(timer);
+
+    std::printf("%7d %8.3f %8.3f %6.2f %8.3f %8.3f %8.1f %9.1f %9.1f\n", count, loadSeconds, peerSeconds,
+                loadSeconds / peerSeconds, saveSeconds, addSeconds * 1000.0,
+                static_cast<double>(QFile(path).size()) / 1e6, MiB(loadPeak.PeakKiB - before.RssKiB),
+                MiB(after.RssKiB - before.RssKiB));
     std::fflush(stdout);
     QFile::remove(path);
-    return loaded && tasks == count;
+    return loaded && peerLoaded && saved && added && session.Count() == count + 1;
 }
 } // namespace
 
@@ -96,10 +143,14 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {1000, 10000, 100000};
     QTemporaryDir dir(QDir(QDir::currentPath()).filePath(QStringLiteral("bench_downloadlist-XXXXXX")));
-    std::printf("%7s %9s %8s %8s %9s %9s %9s %9s\n", "tasks", "append s", "save s", "load s", "file MB", "load MiB",
-                "RSS MiB", "peak MiB");
+    std::printf("The list: ours beside QSettings reading the same file (peer), one run, Release\n");
+    std::printf("%7s %8s %8s %6s %8s %8s %8s %9s %9s\n", "tasks", "load s", "peer s", "ratio", "save s", "add ms",
+                "file MB", "peak MiB", "kept MiB");
     bool ok = true;
     for (int count : counts)
         ok = Size(dir.path(), count) && ok;
+    // The program's start belongs to the standard run only.
+    if (app.arguments().size() == 1)
+        ok = PrintProgramStarts(dir.path(), {0, 50000}) && ok;
     return ok ? 0 : 1;
 }

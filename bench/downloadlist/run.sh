@@ -8,5 +8,5 @@ build=${1:-$here/../../build-bench-downloadlist}
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$here/../.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_TESTS=OFF -DVARNELO_BENCH=ON >/dev/null
 fi
-ninja -C "$build" -j1 bench_downloadlist >/dev/null
+ninja -C "$build" -j2 bench_downloadlist varnelo >/dev/null
 exec "$build/bin/bench_downloadlist" "$@"

@@ -160,4 +160,15 @@ TUrlInfo SongRecord(const QString& folder, int i)
     return r;
 }
 
+TDownloadListRecord SongListRecord(const QString& folder, int i)
+{
+    TDownloadListRecord r;
+    r.Record = SongRecord(folder, i);
+    r.URL = QStringLiteral("http://127.0.0.1:1/watch?v=") + r.Record.Id;
+    r.FileName = r.Record.TempPath;
+    r.State = KFinished;
+    r.RedirectOptions = {true, KYouTube, QString()};
+    return r;
+}
+
 } // namespace BenchSupport

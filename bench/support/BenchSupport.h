@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "download/DownloadListFile.h"
 #include "search/uUrlInfo.h"
 
 // What the benchmarks share: the demo site as a program of its own (so only the client's
@@ -74,5 +75,7 @@ void ScratchDataFolders(const QString& base);
 
 // The record of song number i as the program keeps it for a task downloading into folder.
 TUrlInfo SongRecord(const QString& folder, int i);
+// That song's finished task as the saved list keeps it.
+TDownloadListRecord SongListRecord(const QString& folder, int i);
 
 } // namespace BenchSupport

@@ -18,14 +18,18 @@ void TMemIniFile::LoadFromFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = file.readAll();
+    SetText(DecodeText(file.readAll()));
+}
+
+QString TMemIniFile::DecodeText(const QByteArray& bytes)
+{
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         text = FromAnsi(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    SetText(text);
+    return text;
 }
 
 void TMemIniFile::Clear()

@@ -18,6 +18,8 @@ public:
 
     // Replaces the content with the file's; a missing or unreadable file gives an empty one.
     void LoadFromFile(const QString& fileName);
+    // The text of an INI file's bytes, decoded as LoadFromFile decodes them.
+    static QString DecodeText(const QByteArray& bytes);
     void SetText(const QString& text);
     QString Text() const;
     // Writes the whole content to FileName(); false when the file could not be written.

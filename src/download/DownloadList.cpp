@@ -37,7 +37,10 @@ bool TDownloadList::Accepts(const QString& url, const QString& fileName) const
 
 bool TDownloadList::Append(std::unique_ptr<TDownloadItem> item)
 {
-    if (!item || !Accepts(item->URL, item->FileName))
+    if (!item)
+        return false;
+    const QString fileKey = FileKey(item->FileName);
+    if (HasUnfinishedTask(item->URL) || FFileKeys.contains(fileKey))
         return false;
     TDownloadItem* p = item.get();
     if (p->URLOrg().isEmpty())
@@ -66,12 +69,12 @@ bool TDownloadList::Append(std::unique_ptr<TDownloadItem> item)
         p->SetOnBeforeFlvGet(FParent->OnBeforeFlvGet);
     }
     FItemsByURLOrg.insert(p->URLOrg(), p);
-    FFileKeys.insert(FileKey(p->FileName));
+    FFileKeys.insert(fileKey);
     if (!p->Record.SavePath.isEmpty())
         FItemsBySavePath.insert(p->Record.SavePath, p);
     if (!FRowsStale)
         FRows.insert(p, ItemCount());
-    FItemList.push_back({p->URL.trimmed(), std::move(item), FileKey(p->FileName), p->DownloadState() == KFinished});
+    FItemList.push_back({p->URL.trimmed(), std::move(item), fileKey, p->DownloadState() == KFinished});
     if (FWatcher)
         FWatcher->TaskChanged({TListChange::KAdd, -1, -1, RecordOf(FItemList.back())});
     return true;
@@ -96,7 +99,9 @@ void TDownloadList::Tell(TListChange::EKind kind, int a, int b)
 QString TDownloadList::FileKey(const QString& fileName)
 {
     // Tasks without a file (text fetches) share the empty name.
-    return fileName.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    if (fileName.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir::isAbsolutePath(fileName) ? fileName : QDir::current().absoluteFilePath(fileName));
 }
 
 bool TDownloadList::HasUnfinishedTask(const QString& urlOrg) const
@@ -270,13 +275,18 @@ QList<TDownloadListRecord> TDownloadList::Records() const
 
 bool TDownloadList::SaveToFile(const QString& fileName) const
 {
-    TMemIniFile ini;
-    WriteDownloadListRecords(Records(), ini);
-    return ini.SaveToFile(fileName);
+    return WriteDownloadListFile(fileName, Records());
 }
 
 void TDownloadList::AppendRecords(const QList<TDownloadListRecord>& records)
 {
+    const qsizetype count = ItemCount() + records.size();
+    FItemList.reserve(static_cast<size_t>(count));
+    FItemsByURLOrg.reserve(count);
+    FFileKeys.reserve(count);
+    FItemsBySavePath.reserve(count);
+    if (!FRowsStale)
+        FRows.reserve(count);
     for (const TDownloadListRecord& record : records) {
         auto item = std::make_unique<TDownloadItem>();
         item->URL = record.URL;

@@ -1,10 +1,12 @@
 #include "download/DownloadListFile.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QDateTime>
 #include <QFile>
 
+#include "common/AtomicFile.h"
 #include "common/DebugLog.h"
 #include "common/MemIniFile.h"
 #include "common/TextFunctions.h"
@@ -52,62 +54,197 @@ EDownloadState KeptState(int value)
     return value == KFinished ? KFinished : KReady;
 }
 
-void WriteDownloadListRecords(const QList<TDownloadListRecord>& records, TMemIniFile& ini)
+QString DownloadListText(const QList<TDownloadListRecord>& records, const QString& journalId)
 {
-    ini.WriteInteger(KGlobal, KItemCount, static_cast<int>(records.size()));
-    for (int i = 0; i < records.size(); ++i) {
+    // Written as TMemIniFile writes a file, straight from the records: a long list would
+    // otherwise be built as an INI file of a million entries first.
+    QString text;
+    text.reserve(records.size() * 512);
+    const auto line = [&text](const QString& key, const QString& value) {
+        text += key;
+        text += u'=';
+        text += value;
+        text += u'\n';
+    };
+    text += u'[' + KGlobal + QStringLiteral("]\n");
+    line(KItemCount, QString::number(records.size()));
+    if (!journalId.isEmpty())
+        line(KJournalId, journalId);
+    text += u'\n';
+    for (qsizetype i = 0; i < records.size(); ++i) {
         const TDownloadListRecord& r = records[i];
-        const QString section = QString::number(i);
-        ini.WriteString(section, KURL, OneLine(r.URL));
-        ini.WriteString(section, KFileName, OneLine(r.FileName));
-        ini.WriteString(section, KCaption, OneLine(r.Caption));
-        ini.WriteString(section, KComment, OneLine(TaskComment(r.Record).CommaText()));
-        ini.WriteInteger(section, KState, r.State);
-        ini.WriteBool(section, KINeedRedirect, r.RedirectOptions.YesINeedRedirect);
-        ini.WriteInteger(section, KRedirectTheme, r.RedirectOptions.RedirectTheme);
-        ini.WriteString(section, KRedirectURL, OneLine(r.RedirectOptions.RedirectURL));
+        text += u'[' + QString::number(i) + QStringLiteral("]\n");
+        line(KURL, OneLine(r.URL));
+        line(KFileName, OneLine(r.FileName));
+        line(KCaption, OneLine(r.Caption));
+        line(KComment, OneLine(TaskComment(r.Record).CommaText()));
+        line(KState, QString::number(r.State));
+        line(KINeedRedirect, r.RedirectOptions.YesINeedRedirect ? QStringLiteral("1") : QStringLiteral("0"));
+        line(KRedirectTheme, QString::number(r.RedirectOptions.RedirectTheme));
+        line(KRedirectURL, OneLine(r.RedirectOptions.RedirectURL));
+        text += u'\n';
     }
+    return text;
 }
 
-QList<TDownloadListRecord> ReadDownloadListRecords(const TMemIniFile& ini)
+bool WriteDownloadListFile(const QString& fileName, const QList<TDownloadListRecord>& records, const QString& journalId)
 {
-    QList<TDownloadListRecord> records;
-    // A count larger than the file's sections would only make empty tasks (or a long loop).
-    const qsizetype sections = ini.SectionCount();
-    const qsizetype count = std::min<qsizetype>(ini.ReadInteger(KGlobal, KItemCount, 0), sections);
-    for (int i = 0; i < count; ++i) {
-        const QString section = QString::number(i);
-        // One look-up per section: a list of a thousand tasks loads in a blink.
-        const TNameValueList values(ini.ReadSectionValues(section));
-        if (values.IsEmpty() && !ini.SectionExists(section))
+    // A crash or a full disk leaves the previous file whole.
+    return WriteFileAtomically(fileName, DownloadListText(records, journalId).toUtf8());
+}
+
+namespace
+{
+// The keys the reader takes, in any section; other keys are left alone.
+enum EListKey
+{
+    KeyURL,
+    KeyFileName,
+    KeyCaption,
+    KeyComment,
+    KeyState,
+    KeyINeedRedirect,
+    KeyRedirectTheme,
+    KeyRedirectURL,
+    KeyItemCount,
+    KeyJournalId,
+    KListKeyCount
+};
+
+int ListKeyOf(QStringView name)
+{
+    static const QString* const keys[KListKeyCount] = {&KURL,       &KFileName,      &KCaption,       &KComment,
+                                                       &KState,     &KINeedRedirect, &KRedirectTheme, &KRedirectURL,
+                                                       &KItemCount, &KJournalId};
+    // The length first: a list has millions of lines, and no two keys share more than one.
+    for (int k = 0; k < KListKeyCount; ++k)
+        if (name.size() == keys[k]->size() && name.compare(*keys[k], Qt::CaseInsensitive) == 0)
+            return k;
+    return -1;
+}
+
+// The values of one section, the first of each key (as an INI reader looks them up).
+struct TSectionValues
+{
+    QString Values[KListKeyCount];
+    bool Set[KListKeyCount] = {};
+};
+
+// The sections by name. The tasks' sections "[0]", "[1]", ... come in order in a list the
+// program wrote: those go to a vector, any other name to a hash.
+class TSections
+{
+public:
+    TSectionValues& operator[](QStringView name)
+    {
+        bool isNumber = false;
+        const qsizetype number = name.toLongLong(&isNumber);
+        const qsizetype next = static_cast<qsizetype>(FNumbered.size());
+        // Only the form QString::number gives ("7", not "07" or "+7") is that task's section.
+        if (isNumber && number >= 0 && number <= next && name == QString::number(number) &&
+            (number < next || !FNamed.contains(name.toString()))) {
+            if (number == next)
+                FNumbered.emplace_back();
+            return FNumbered[static_cast<size_t>(number)];
+        }
+        return FNamed[name.toString().toCaseFolded()];
+    }
+    const TSectionValues* Task(qsizetype i) const
+    {
+        if (i < static_cast<qsizetype>(FNumbered.size()))
+            return &FNumbered[static_cast<size_t>(i)];
+        const auto it = FNamed.constFind(QString::number(i));
+        return it == FNamed.cend() ? nullptr : &*it;
+    }
+    TSectionValues TakeNamed(const QString& name) { return FNamed.take(name.toCaseFolded()); }
+    qsizetype Count() const { return static_cast<qsizetype>(FNumbered.size()) + FNamed.size(); }
+
+private:
+    std::vector<TSectionValues> FNumbered;
+    QHash<QString, TSectionValues> FNamed;
+};
+
+TDownloadListRecord RecordOf(const TSectionValues& v)
+{
+    const auto integer = [&v](EListKey key, int defaultValue) { return SafeStrToInt(v.Values[key], defaultValue); };
+    TDownloadListRecord r;
+    r.URL = v.Values[KeyURL];
+    r.FileName = v.Values[KeyFileName];
+    r.Caption = v.Values[KeyCaption];
+    r.Record = UrlInfoOfCommaText(v.Values[KeyComment]);
+    r.State = KeptState(integer(KeyState, KReady));
+    r.RedirectOptions.YesINeedRedirect = integer(KeyINeedRedirect, 0) != 0;
+    r.RedirectOptions.RedirectTheme = RedirectThemeOf(integer(KeyRedirectTheme, KYouTube));
+    r.RedirectOptions.RedirectURL = v.Values[KeyRedirectURL];
+    return r;
+}
+} // namespace
+
+// One pass over the text that keeps only what a task needs: a list of 100 000 tasks would
+// otherwise be held as a million strings of a general INI reader first. The reading is that
+// of TMemIniFile: trimmed lines, ";" comments, names without regard to case, sections of
+// one name merged, the first of a key wins.
+TDownloadListContent ReadDownloadListText(const QString& text)
+{
+    TSections sections;
+    TSectionValues* current = nullptr;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = QStringView(text).mid(start, end - start).trimmed();
+        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        if (line.isEmpty() || line.startsWith(u';'))
             continue;
-        auto integer = [&values](const QString& key, int defaultValue) {
-            return SafeStrToInt(values.Values(key), defaultValue);
-        };
-        TDownloadListRecord r;
-        r.URL = values.Values(KURL);
-        r.FileName = values.Values(KFileName);
-        r.Caption = values.Values(KCaption);
-        TNameValueList comment;
-        comment.SetCommaText(values.Values(KComment));
-        r.Record = UrlInfoOfComment(comment);
-        r.State = KeptState(integer(KState, KReady));
-        r.RedirectOptions.YesINeedRedirect = integer(KINeedRedirect, 0) != 0;
-        r.RedirectOptions.RedirectTheme = RedirectThemeOf(integer(KRedirectTheme, KYouTube));
-        r.RedirectOptions.RedirectURL = values.Values(KRedirectURL);
-        records.append(r);
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            current = &sections[line.mid(1, line.size() - 2).trimmed()];
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!current || eq < 0)
+            continue;
+        const int key = ListKeyOf(line.left(eq).trimmed());
+        if (key >= 0 && !current->Set[key]) {
+            current->Set[key] = true;
+            current->Values[key] = line.mid(eq + 1).trimmed().toString();
+        }
     }
-    return records;
+
+    TDownloadListContent content;
+    const qsizetype allSections = sections.Count();
+    const TSectionValues global = sections.TakeNamed(KGlobal);
+    content.JournalId = global.Values[KeyJournalId];
+    const QString& countText = global.Values[KeyItemCount];
+    const qsizetype taskSections = sections.Count();
+    bool isNumber = false;
+    const int count = countText.toInt(&isNumber);
+    if (text.trimmed().isEmpty())
+        ; // an empty list
+    else if (countText.isEmpty())
+        content.Problem = QStringLiteral("it has no [%1] %2").arg(KGlobal, KItemCount);
+    else if (!isNumber || count < 0)
+        content.Problem = QStringLiteral("%1 \"%2\" is no count").arg(KItemCount, countText.left(40));
+    else if (count > taskSections)
+        content.Problem =
+            QStringLiteral("%1 is %2 but it holds %3 task sections").arg(KItemCount).arg(count).arg(taskSections);
+    // A count larger than the file's sections would only make empty tasks (or a long loop).
+    const qsizetype readable = std::min<qsizetype>(SafeStrToInt(countText, 0), allSections);
+    content.Records.reserve(std::max<qsizetype>(readable, 0));
+    for (int i = 0; i < readable; ++i) {
+        if (const TSectionValues* section = sections.Task(i))
+            content.Records.append(RecordOf(*section));
+    }
+    return content;
 }
 
-QString DownloadListJournalId(const TMemIniFile& ini)
+TDownloadListContent ReadDownloadListContent(const QByteArray& bytes)
 {
-    return ini.ReadString(KGlobal, KJournalId, QString());
-}
-
-void SetDownloadListJournalId(TMemIniFile& ini, const QString& id)
-{
-    ini.WriteString(KGlobal, KJournalId, id);
+    if (bytes.contains('\0')) {
+        TDownloadListContent content;
+        content.Problem = QStringLiteral("it holds NUL bytes (not UTF-8 text)");
+        return content;
+    }
+    return ReadDownloadListText(TMemIniFile::DecodeText(bytes));
 }
 
 TDownloadListLoad ReadDownloadListFile(const QString& fileName, QList<TDownloadListRecord>& records, QString* journalId)
@@ -117,10 +254,8 @@ TDownloadListLoad ReadDownloadListFile(const QString& fileName, QList<TDownloadL
         return {};
     if (!file.open(QIODevice::ReadOnly))
         return {false, QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()), QString()};
-    const QByteArray bytes = file.readAll();
-    TMemIniFile ini;
-    ini.LoadFromFile(fileName);
-    const QString problem = DownloadListProblem(bytes, ini);
+    const TDownloadListContent content = ReadDownloadListContent(file.readAll());
+    const QString& problem = content.Problem;
     if (!problem.isEmpty()) {
         const QString keptAs = KeepDamagedListFile(fileName);
         const QString error = QStringLiteral("the download list %1 is damaged: %2").arg(fileName, problem);
@@ -129,29 +264,10 @@ TDownloadListLoad ReadDownloadListFile(const QString& fileName, QList<TDownloadL
                                                    : QStringLiteral("; kept as ") + keptAs));
         return {false, error, keptAs};
     }
-    records = ReadDownloadListRecords(ini);
+    records = content.Records;
     if (journalId)
-        *journalId = DownloadListJournalId(ini);
+        *journalId = content.JournalId;
     return {};
-}
-
-QString DownloadListProblem(const QByteArray& bytes, const TMemIniFile& ini)
-{
-    if (bytes.trimmed().isEmpty())
-        return QString();
-    if (bytes.contains('\0'))
-        return QStringLiteral("it holds NUL bytes (not UTF-8 text)");
-    const QString countText = ini.ReadString(KGlobal, KItemCount, QString());
-    if (countText.isEmpty())
-        return QStringLiteral("it has no [%1] %2").arg(KGlobal, KItemCount);
-    bool isNumber = false;
-    const int count = countText.toInt(&isNumber);
-    if (!isNumber || count < 0)
-        return QStringLiteral("%1 \"%2\" is no count").arg(KItemCount, countText.left(40));
-    const qsizetype taskSections = ini.SectionCount() - 1;
-    if (count > taskSections)
-        return QStringLiteral("%1 is %2 but it holds %3 task sections").arg(KItemCount).arg(count).arg(taskSections);
-    return QString();
 }
 
 QString KeepDamagedListFile(const QString& fileName)

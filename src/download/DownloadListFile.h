@@ -39,13 +39,28 @@ struct TDownloadListRecord
 EDownloadState KeptState(int value);
 ERedirectTheme RedirectThemeOf(int value);
 
-void WriteDownloadListRecords(const QList<TDownloadListRecord>& records, TMemIniFile& ini);
-// Reads what WriteDownloadListRecords wrote. The file comes from disk, so it is taken as
-// untrusted: a count beyond the sections present, missing sections and numbers out of
-// range do not produce junk tasks.
-QList<TDownloadListRecord> ReadDownloadListRecords(const TMemIniFile& ini);
-QString DownloadListJournalId(const TMemIniFile& ini);
-void SetDownloadListJournalId(TMemIniFile& ini, const QString& id);
+// The text of a list file with these tasks and, when not empty, the ID of its journal.
+QString DownloadListText(const QList<TDownloadListRecord>& records, const QString& journalId = QString());
+// Writes it to fileName atomically; false when it could not be written.
+bool WriteDownloadListFile(const QString& fileName, const QList<TDownloadListRecord>& records,
+                           const QString& journalId = QString());
+
+// What the text of a list file holds. The file comes from disk, so it is taken as untrusted:
+// a count beyond the sections present, missing sections and numbers out of range do not
+// produce junk tasks.
+struct TDownloadListContent
+{
+    QList<TDownloadListRecord> Records;
+    QString JournalId;
+    // Why the text is no saved list; empty when it is one. Tells a damaged file from an
+    // empty list: NUL bytes (binary data, UTF-16 or UTF-32 text), or a [Global] ItemCount
+    // that is missing, not a number, negative or beyond the sections present. A blank text
+    // is an empty list.
+    QString Problem;
+};
+TDownloadListContent ReadDownloadListText(const QString& text);
+// The same of a file's bytes, decoded as TMemIniFile decodes them.
+TDownloadListContent ReadDownloadListContent(const QByteArray& bytes);
 
 // Reads a list file into records (and the ID of its journal). A missing file is an empty
 // list. A damaged one gives no records and fails: it is moved aside (see
@@ -53,11 +68,6 @@ void SetDownloadListJournalId(TMemIniFile& ini, const QString& id);
 TDownloadListLoad ReadDownloadListFile(const QString& fileName, QList<TDownloadListRecord>& records,
                                        QString* journalId = nullptr);
 
-// Why the content of a list file is no saved list; empty when it is one. Tells a damaged
-// file from an empty list: NUL bytes (binary data, UTF-16 or UTF-32 text), or a [Global]
-// ItemCount that is missing, not a number, negative or beyond the sections present. A
-// blank file is an empty list.
-QString DownloadListProblem(const QByteArray& bytes, const TMemIniFile& ini);
 // Renames a damaged list file to "FILE.damaged-YYYYMMDD-HHMMSS" beside it, so that it is
 // neither loaded again nor replaced by the next save; returns the new name, empty when the
 // file could not be renamed.

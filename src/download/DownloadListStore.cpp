@@ -80,12 +80,9 @@ bool TDownloadListStore::Save()
     FTimer.stop();
     if (!FList)
         return false;
-    TMemIniFile ini;
-    WriteDownloadListRecords(FList->Records(), ini);
     const QString journalId = NewJournalId();
-    SetDownloadListJournalId(ini, journalId);
     ++FWriteCount;
-    if (!ini.SaveToFile(FFileName))
+    if (!WriteDownloadListFile(FFileName, FList->Records(), journalId))
         return Failed(QStringLiteral("cannot write the download list %1").arg(FFileName));
     // The old journal belongs to the old list file: were it left, its ID would not match.
     QFile::remove(JournalFileOf(FFileName));

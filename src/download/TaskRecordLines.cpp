@@ -1,11 +1,13 @@
 #include "download/TaskRecordLines.h"
 
+#include <iterator>
+
 namespace
 {
 void Put(TNameValueList& list, const char* name, const QString& value)
 {
     if (!value.isEmpty())
-        list.SetValue(QLatin1String(name), value);
+        list.Add(QLatin1String(name) + u'=' + value);
 }
 } // namespace
 
@@ -29,24 +31,103 @@ TNameValueList TaskComment(const TUrlInfo& info)
     return comment;
 }
 
+namespace
+{
+// Takes "name=value" lines into a record, the first of each field.
+class TRecordReader
+{
+public:
+    void Line(QStringView line)
+    {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            return;
+        const QStringView name = line.left(eq);
+        const QStringView value = line.mid(eq + 1);
+        for (int f = 0; f < KFieldCount; ++f) {
+            if (FSet[f] || name.compare(QLatin1String(KFields[f].Name), Qt::CaseInsensitive) != 0)
+                continue;
+            FSet[f] = true;
+            KFields[f].Take(FInfo, value);
+            return;
+        }
+    }
+    const TUrlInfo& Info() const { return FInfo; }
+
+private:
+    struct TField
+    {
+        const char* Name;
+        void (*Take)(TUrlInfo& info, QStringView value);
+    };
+    static constexpr TField KFields[] = {
+        {"Action", [](TUrlInfo& i, QStringView v) { i.Action = static_cast<EURLACTION>(v.toInt()); }},
+        {"Id", [](TUrlInfo& i, QStringView v) { i.Id = v.toString(); }},
+        {"SC_Key", [](TUrlInfo& i, QStringView v) { i.SC_Key = v.toString(); }},
+        {"Title", [](TUrlInfo& i, QStringView v) { i.Title = v.toString(); }},
+        {"Long", [](TUrlInfo& i, QStringView v) { i.Long = v.toInt(); }},
+        {"SavePath", [](TUrlInfo& i, QStringView v) { i.SavePath = v.toString(); }},
+        {"Page", [](TUrlInfo& i, QStringView v) { i.Page = v.toInt(); }},
+        {"ConvertType", [](TUrlInfo& i, QStringView v) { i.ConvertType = v.toString(); }},
+        {"Popularity", [](TUrlInfo& i, QStringView v) { i.Popularity = v.toString(); }},
+        {"PId", [](TUrlInfo& i, QStringView v) { i.PId = v.toInt(); }},
+        {"TempPath", [](TUrlInfo& i, QStringView v) { i.TempPath = v.toString(); }},
+        {"Artist", [](TUrlInfo& i, QStringView v) { i.Artist = v.toString(); }},
+        {"Album", [](TUrlInfo& i, QStringView v) { i.Album = v.toString(); }},
+        {"Bitrate", [](TUrlInfo& i, QStringView v) { i.Bitrate = v.toInt(); }},
+    };
+    static constexpr int KFieldCount = static_cast<int>(std::size(KFields));
+
+    TUrlInfo FInfo;
+    bool FSet[KFieldCount] = {};
+};
+} // namespace
+
 TUrlInfo UrlInfoOfComment(const TNameValueList& comment)
 {
-    const auto text = [&](const char* name) { return comment.Values(QLatin1String(name)); };
-    const auto number = [&](const char* name) { return text(name).toInt(); };
-    TUrlInfo info;
-    info.Action = static_cast<EURLACTION>(number("Action"));
-    info.Id = text("Id");
-    info.SC_Key = text("SC_Key");
-    info.Title = text("Title");
-    info.Long = number("Long");
-    info.SavePath = text("SavePath");
-    info.Page = number("Page");
-    info.ConvertType = text("ConvertType");
-    info.Popularity = text("Popularity");
-    info.PId = number("PId");
-    info.TempPath = text("TempPath");
-    info.Artist = text("Artist");
-    info.Album = text("Album");
-    info.Bitrate = number("Bitrate");
-    return info;
+    TRecordReader reader;
+    for (const QString& line : comment.Lines())
+        reader.Line(line);
+    return reader.Info();
+}
+
+TUrlInfo UrlInfoOfCommaText(QStringView text)
+{
+    // The items as TNameValueList::SetCommaText splits them: blanks and control characters
+    // between items skipped, a quoted item with "" for one quote, an unquoted one ending at
+    // a comma or a blank.
+    TRecordReader reader;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < n && text[i].unicode() <= u' ')
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        if (text[i] == u'"') {
+            QString item;
+            for (++i;;) {
+                const qsizetype quote = text.indexOf(u'"', i);
+                item += text.mid(i, quote < 0 ? n - i : quote - i);
+                i = quote < 0 ? n : quote + 1;
+                if (quote < 0 || i >= n || text[i] != u'"')
+                    break;
+                item += u'"';
+                ++i;
+            }
+            reader.Line(item);
+        } else {
+            const qsizetype from = i;
+            while (i < n && text[i].unicode() > u' ' && text[i] != u',')
+                ++i;
+            reader.Line(text.mid(from, i - from));
+        }
+        skipBlanks();
+        if (i < n && text[i] == u',') {
+            ++i;
+            skipBlanks();
+        }
+    }
+    return reader.Info();
 }

@@ -8,5 +8,8 @@
 // "Popularity", "PId", "TempPath", "Artist", "Album", "Bitrate", in that order; a field whose
 // text is empty gives no line.
 TNameValueList TaskComment(const TUrlInfo& info);
-// The record the lines hold; a missing line reads as empty text or 0, an unknown one is ignored.
+// The record the lines hold; a missing line reads as empty text or 0, an unknown one is ignored,
+// the first of a name (without regard to case) wins.
 TUrlInfo UrlInfoOfComment(const TNameValueList& comment);
+// The same of the lines as comma text (TNameValueList::CommaText), read in one pass.
+TUrlInfo UrlInfoOfCommaText(QStringView text);

@@ -9,7 +9,7 @@ void TTransferRate::Add(qint64 count, qint64 nowMs)
     FSamples.push_back({nowMs, count});
     // One sample older than the window stays: it is where the average starts.
     while (FSamples.size() > 2 && FSamples[1].Ms <= nowMs - KWindowMs)
-        FSamples.pop_front();
+        FSamples.removeFirst();
 }
 
 const TTransferRate::TSample& TTransferRate::BaseAt(qint64 fromMs) const

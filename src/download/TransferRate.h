@@ -1,7 +1,6 @@
 #pragma once
 
-#include <deque>
-
+#include <QList>
 #include <QtGlobal>
 
 // The speed of one transfer, averaged over the last seconds rather than per chunk, so the
@@ -34,7 +33,9 @@ private:
     // The newest sample at or before fromMs but the last, else the oldest one.
     const TSample& BaseAt(qint64 fromMs) const;
 
-    std::deque<TSample> FSamples; // oldest first; one of them at or before the window
+    // Oldest first; one of them at or before the window. Empty, it takes no memory: a long
+    // list holds one per task.
+    QList<TSample> FSamples;
 };
 
 // Milliseconds of the monotonic clock the transfers are measured with.

@@ -41,9 +41,7 @@ void WriteListWithOneSong(const TProgramSandbox& run, const TDemoSite& site, con
     record.FileName = info.TempPath;
     record.Record = info;
     record.RedirectOptions = {true, KYouTube, QString()};
-    TMemIniFile ini;
-    WriteDownloadListRecords({record}, ini);
-    ASSERT_TRUE(ini.SaveToFile(run.DataFolder() + QStringLiteral("downloadlist.sav")));
+    ASSERT_TRUE(WriteDownloadListFile(run.DataFolder() + QStringLiteral("downloadlist.sav"), {record}));
 }
 
 TEST(KeepListTest, AnUnfinishedTaskResumesFromItsPartialFileHoweverTheProgramEnded)

@@ -91,6 +91,27 @@ TEST(CliGet, VideosBecomeTaggedMp3FilesTwoAtATimeAndAFailureIsNamed)
         << "the run leaves nothing in the temporary folder";
 }
 
+// A download whose bytes are no media fails in its conversion, and the line says how.
+TEST(CliGet, AConversionFailureNamesItsKindAndReason)
+{
+    TestSupport::ResetDataFolders();
+    ASSERT_EQ(
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
+    const TDemoSong& song = DemoSite().Songs().at(0);
+    QTemporaryDir out;
+    DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::NotMedia, 0});
+    const TProgramRun get = TestSupport::RunProgram(
+        QStringLiteral("varnelo-cli"), {QStringLiteral("get"), song.Id, QStringLiteral("--dir"), out.path()});
+    DemoSite().ClearFaults();
+    EXPECT_EQ(get.ExitCode, 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\[%1\\] conversion failed: not media: \\S").arg(song.Id))
+                    .match(QString::fromUtf8(get.Err))
+                    .hasMatch())
+        << get.Err.toStdString();
+    EXPECT_TRUE(get.Out.contains("0 of 1 songs written")) << get.Out.toStdString();
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 // The temporary files of tasks under way, anywhere below folder.
 QStringList TemporaryTaskFiles(const QString& folder)
 {

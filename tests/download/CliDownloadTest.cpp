@@ -242,7 +242,7 @@ TEST_F(CliDownloadTest, SignalStillSavesTheList)
         EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(cli.exitCode(), row.ExitCode) << err.toStdString();
 
-        const QList<TDownloadListRecord> records = ReadDownloadListRecords(TMemIniFile(list));
+        const QList<TDownloadListRecord> records = ReadDownloadListContent(ReadFile(list)).Records;
         ASSERT_EQ(records.size(), 2) << err.toStdString();
         EXPECT_EQ(records[0].State, KReady);
         EXPECT_EQ(records[1].State, KFinished);

@@ -28,12 +28,13 @@ QList<TDownloadListRecord> RoundTrip(const QList<TDownloadListRecord>& records)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("downloadlist.sav"));
-    TMemIniFile out;
-    WriteDownloadListRecords(records, out);
-    EXPECT_TRUE(out.SaveToFile(path));
-    TMemIniFile in;
-    in.LoadFromFile(path);
-    return ReadDownloadListRecords(in);
+    EXPECT_TRUE(WriteDownloadListFile(path, records));
+    // The file is an INI file as every earlier version read it.
+    const TMemIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Global"), QStringLiteral("ItemCount"), -1), records.size());
+    for (int i = 0; i < records.size(); ++i)
+        EXPECT_EQ(ini.ReadString(QString::number(i), QStringLiteral("URL"), QString()), records[i].URL);
+    return ReadDownloadListContent(TestSupport::ReadFile(path)).Records;
 }
 
 // Records as the application writes them: texts with blanks, commas, quotes, non-Latin
@@ -122,9 +123,7 @@ TEST(DownloadListFile, BrokenFilesGiveNoJunkTasks)
         {"state missing", "[Global]\nItemCount=1\n[0]\nURL=http://a\n", {"http://a"}, {KReady}},
     };
     for (const auto& row : rows) {
-        TMemIniFile ini;
-        ini.SetText(QString::fromUtf8(row.Text));
-        const QList<TDownloadListRecord> records = ReadDownloadListRecords(ini);
+        const QList<TDownloadListRecord> records = ReadDownloadListText(QString::fromUtf8(row.Text)).Records;
         QStringList urls;
         QList<EDownloadState> states;
         for (const TDownloadListRecord& r : records) {
@@ -138,9 +137,8 @@ TEST(DownloadListFile, BrokenFilesGiveNoJunkTasks)
 
 TEST(DownloadListFile, DefaultsOfAMinimalSection)
 {
-    TMemIniFile ini;
-    ini.SetText(QStringLiteral("[Global]\nItemCount=1\n[0]\nURL=http://a\n"));
-    const QList<TDownloadListRecord> records = ReadDownloadListRecords(ini);
+    const QList<TDownloadListRecord> records =
+        ReadDownloadListText(QStringLiteral("[Global]\nItemCount=1\n[0]\nURL=http://a\n")).Records;
     ASSERT_EQ(records.size(), 1);
     // A task saved without its redirect keys is a video task.
     EXPECT_EQ(records[0].RedirectOptions, (TRedirOptions{false, KYouTube, QString()}));
@@ -179,13 +177,9 @@ TEST(DownloadListFile, DamagedContentIsToldFromOddLists)
         {"UTF-16", utf16, "NUL"},
         {"binary", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "NUL"},
     };
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("list.sav"));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
-        ASSERT_TRUE(TestSupport::WriteFile(path, row.Bytes));
-        const TMemIniFile ini(path);
-        const QString problem = DownloadListProblem(row.Bytes, ini);
+        const QString problem = ReadDownloadListContent(row.Bytes).Problem;
         if (row.Problem)
             EXPECT_TRUE(problem.contains(QString::fromUtf8(row.Problem))) << problem.toStdString();
         else

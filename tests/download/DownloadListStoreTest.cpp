@@ -52,8 +52,8 @@ TEST_F(DownloadListStoreTest, EveryChangeIsOnDiskWithinTheDelayWithoutASave)
     ASSERT_TRUE(AppendDirect(Base() + QStringLiteral("/bytes/3000"), File(QStringLiteral("a.bin"))));
     TUrlInfo song;
     song.Title = QStringLiteral("B, \"the\" song");
-    ASSERT_TRUE(
-        Md->Append(Base() + QStringLiteral("/bytes/20"), File(QStringLiteral("b.bin")), false, KDirect, QString(), song));
+    ASSERT_TRUE(Md->Append(Base() + QStringLiteral("/bytes/20"), File(QStringLiteral("b.bin")), false, KDirect,
+                           QString(), song));
     ASSERT_TRUE(AppendDirect(Base() + QStringLiteral("/bytes/10?fault=404"), File(QStringLiteral("c.bin"))));
     EXPECT_TRUE(settled());
     Md->Resume();

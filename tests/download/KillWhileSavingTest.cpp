@@ -31,9 +31,7 @@ TEST(KillWhileSaving, ListFileIsAlwaysWhole)
         ASSERT_TRUE(process.waitForFinished());
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "round " << round;
 
-        TMemIniFile ini;
-        ini.LoadFromFile(path);
-        const QList<TDownloadListRecord> records = ReadDownloadListRecords(ini);
+        const QList<TDownloadListRecord> records = ReadDownloadListContent(TestSupport::ReadFile(path)).Records;
         ASSERT_EQ(records.size(), KSaveLoopTasks) << "round " << round;
         for (int i = 0; i < KSaveLoopTasks; ++i) {
             ASSERT_EQ(records[i].URL, SaveLoopUrl(i)) << "round " << round << " task " << i;

@@ -364,6 +364,8 @@ TEST_F(MainWindow, AnUnfinishedTaskAsksOnExitAndResumesAtTheNextStart)
     site.ClearFaults();
 
     CreateForm();
+    // The saved list comes after the first page.
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return !FMessages.isEmpty(); }));
     EXPECT_EQ(FMessages, QStringList{QStringLiteral("Would you like to restart the incomplete task?")});
     const QString mp3 = music.filePath(QStringLiteral("Song.mp3"));
     ASSERT_TRUE(

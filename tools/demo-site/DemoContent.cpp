@@ -60,6 +60,7 @@ constexpr TFaultName KFaultNames[] = {
     {EDemoFault::WrongRange, "badrange", 0},
     {EDemoFault::NewValidator, "newtag", 0},
     {EDemoFault::Pace, "pace", 256},
+    {EDemoFault::NotMedia, "notmedia", 0},
 };
 } // namespace
 

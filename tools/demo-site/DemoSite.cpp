@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -375,6 +376,16 @@ void TDemoSite::ServeBody(const httplib::Request& request, httplib::Response& re
                           std::shared_ptr<TBodySource> source, const std::string& contentType)
 {
     const TDemoFault fault = FaultFor(request);
+    if (fault.Kind == EDemoFault::NotMedia) {
+        auto text = std::make_shared<TBodySource>();
+        text->Size = 64 * 1024;
+        text->Tag = "notmedia";
+        text->Read = [](int64_t, char* out, int64_t count) {
+            std::memset(out, 'x', static_cast<size_t>(count));
+            return true;
+        };
+        source = std::move(text);
+    }
     const int64_t size = source->Size;
     if (size == 0 && fault.Kind != EDemoFault::ShortBody) {
         response.set_content(std::string(), contentType);

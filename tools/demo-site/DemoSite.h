@@ -60,6 +60,7 @@ enum class EDemoFault
     WrongRange,   // 206 to a range request, with the body and Content-Range from byte 0
     NewValidator, // a new ETag and Last-Modified for every request (the content changed)
     Pace,         // the body at FaultParam KiB/s (a site that paces its streams)
+    NotMedia,     // a complete answer of 64 KiB whose bytes are no media
 };
 
 struct TDemoFault

@@ -48,6 +48,8 @@
 
 namespace
 {
+// How long the saved list waits for the first page at most.
+constexpr int KListRestoreLatestMs = 1500;
 constexpr int KMainFormWidth = 500;
 constexpr int KDefaultHeight = 720;
 
@@ -262,6 +264,8 @@ bool TfrmMain::ShowPrepareDownload(TUrlInfo& info, bool lookUpTitle)
 
 void TfrmMain::Download(TUrlInfo info, bool lookUpTitle)
 {
+    // A task added before the saved list is back would be lost to it: the list comes first.
+    RestoreList();
     if (!ShowPrepareDownload(info, lookUpTitle))
         return;
     info.ConvertType = QStringLiteral(".mp3");
@@ -624,6 +628,18 @@ void TfrmMain::showEvent(QShowEvent* event)
         return;
     FInited = true;
     FCenterView->ShowHotSongs();
+    // The saved list comes after the first page: a long one must not keep the window blank.
+    // A page that takes long to come does not hold it back for more than a moment.
+    connect(FCenterView, &TfrmCenterView::firstPageShown, this, &TfrmMain::RestoreList);
+    QTimer::singleShot(KListRestoreLatestMs, this, &TfrmMain::RestoreList);
+    UpdateTaskStatus();
+}
+
+void TfrmMain::RestoreList()
+{
+    // Once, and never after the downloads were stopped for good.
+    if (std::exchange(FListRestored, true) || FDownloadsStopped)
+        return;
     const TDownloadListStore& store =
         FSession->KeepListIn(SettingsStore().UserDataPath() + QStringLiteral("downloadlist.sav"));
     connect(&store, &TDownloadListStore::WriteFailed, this,
@@ -631,6 +647,7 @@ void TfrmMain::showEvent(QShowEvent* event)
     const TDownloadListLoad load =
         FSession->Restore(SettingsStore(), {[this] { return FEngine->ShowMessage(KvMsg::ContinueLastTask); },
                                             [this] { ShowDownloadList(true); }});
+    DebugLog::LogTag(QStringLiteral("DownloadList"), QStringLiteral("restored %1 tasks").arg(FSession->Count()));
     if (!load.Ok)
         FEngine->ShowErrorMessage(load.Error, QString(), false);
     FDownloadList->RefreshList();

@@ -87,6 +87,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Restores the saved download list, once (see showEvent).
+    void RestoreList();
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -141,5 +143,6 @@ private:
     bool FAlwaysOnTop = false;
     bool FListVisibled = false;
     bool FInited = false;
+    bool FListRestored = false;
     bool FExiting = false;
 };

@@ -100,6 +100,13 @@ TfrmCenterView::TfrmCenterView(TCurrentInfo& currentInfo, QWidget* parent)
     FCategory = AddBrowser(FUi->tsCategory, QStringLiteral("wbCategory"));
     connect(FMain, &QWebEngineView::loadStarted, this, [this] { FMainLoading = true; });
     connect(FMain, &QWebEngineView::loadFinished, this, &TfrmCenterView::wbMainLoadFinished);
+    for (QWebEngineView* browser : {FHome, FMain})
+        connect(browser, &QWebEngineView::loadFinished, this, [this] {
+            if (std::exchange(FFirstPageShown, true))
+                return;
+            DebugLog::LogTag(QStringLiteral("Start"), QStringLiteral("first page shown"));
+            emit firstPageShown();
+        });
 
     SetUpFetcher(sdYoutube);
     SetUpFetcher(sdYouTubeCategory);

@@ -71,6 +71,11 @@ public:
     // The address of the latest result-page request.
     const QString& SearchURL() const { return sdYoutube.URL; }
 
+
+signals:
+    // The first page of the run (the home page or a result page) finished loading.
+    void firstPageShown();
+
 private:
     QWebEngineView* AddBrowser(QWidget* page, const QString& name);
     void SetActivePage(QWidget* page);
@@ -112,6 +117,7 @@ private:
     TfrmStatus* FStatusLine = nullptr;
     QString FPageStatus;                          // what this view put into the status line last
     QWebEngineView* FPageStatusBrowser = nullptr; // the browser whose page it was about
+    bool FFirstPageShown = false;
     bool FMainLoading = false;
     QStringList FPendingScripts;
     std::unique_ptr<TServiceContact> FContact;

@@ -1,0 +1,100 @@
+// The task session keeps its places busy by itself: whatever frees a place (a failure, a
+// removal, a raised limit) starts the next waiting task, with no call from outside.
+#include "app/TaskSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "DemoSiteFixture.h"
+#include "TestSupport.h"
+#include "download/DownloadList.h"
+#include "framework/KvSettings.h"
+#include "net/RetryPolicy.h"
+
+namespace
+{
+using TestSupport::DemoSite;
+
+class TaskSession : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestSupport::ResetDataFolders();
+        ReleaseSettingsStore();
+        DemoSite().ClearFaults();
+        SetRetryWaitHook([](qint64) { return 0; });
+    }
+
+    void TearDown() override
+    {
+        SetRetryWaitHook(nullptr);
+        DemoSite().ClearFaults();
+        ReleaseSettingsStore();
+    }
+
+    bool Add(const QString& path, const QString& name)
+    {
+        return FSession.AddFile(TestSupport::DemoSiteUrl(path), FOut.filePath(name), false);
+    }
+
+    EDownloadState StateOf(int row) const { return FSession.Task(row)->DownloadState(); }
+
+    QTemporaryDir FOut;
+    TTaskSession FSession;
+};
+
+TEST_F(TaskSession, TheNextTaskStartsWhenAPlaceIsFreed)
+{
+    const struct
+    {
+        const char* Name;
+        const char* First; // the path of the task that holds the one place
+        // Frees the place (nothing for a task that frees it by failing).
+        void (*Free)(TTaskSession& session);
+    } rows[] = {
+        {"the first fails", "/bytes/1000?fault=404", nullptr},
+        {"the first is removed while it runs", "/bytes/400000?fault=trickle:200",
+         [](TTaskSession& session) { session.Remove(0); }},
+        {"the limit is raised", "/bytes/400000?fault=trickle:200",
+         [](TTaskSession& session) { session.SetMaxTasks(2); }},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        while (FSession.Count() > 0)
+            FSession.Remove(0);
+        FSession.SetMaxTasks(1);
+        const QString next = QStringLiteral("next%1.bin").arg(++n);
+        ASSERT_TRUE(Add(QString::fromLatin1(row.First), QStringLiteral("first%1.bin").arg(n)));
+        ASSERT_TRUE(Add(QStringLiteral("/bytes/3000"), next));
+        const TDownloadItem* waiting = FSession.Task(1);
+        EXPECT_EQ(waiting->DownloadState(), KReady);
+        if (row.Free) {
+            ASSERT_TRUE(TestSupport::WaitUntil([&] { return StateOf(0) == KDownloading; }, 10000));
+            EXPECT_EQ(waiting->DownloadState(), KReady) << "one place only";
+            row.Free(FSession);
+        }
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return waiting->DownloadState() == KFinished; }, 20000))
+            << "next: " << waiting->DownloadState();
+        EXPECT_EQ(QFileInfo(FOut.filePath(next)).size(), 3000);
+    }
+}
+
+// At the end of a run every transfer stops and nothing starts in its place; the tasks stay,
+// waiting, for the list to keep.
+TEST_F(TaskSession, AShutdownStopsEveryTaskAndStartsNoOther)
+{
+    FSession.SetMaxTasks(1);
+    ASSERT_TRUE(Add(QStringLiteral("/bytes/400000?fault=trickle:200"), QStringLiteral("slow.bin")));
+    ASSERT_TRUE(Add(QStringLiteral("/bytes/3000"), QStringLiteral("next.bin")));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return StateOf(0) == KDownloading; }, 10000));
+    FSession.Shutdown();
+    TestSupport::ProcessEventsFor(300);
+    EXPECT_EQ(StateOf(0), KReady);
+    EXPECT_EQ(StateOf(1), KReady);
+    EXPECT_FALSE(FSession.IsBusy());
+}
+} // namespace
