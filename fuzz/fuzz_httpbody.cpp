@@ -6,7 +6,6 @@
 #include <QString>
 
 #include "net/SingleDownloader.h"
-#include "net/SingleDownloaderThread.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

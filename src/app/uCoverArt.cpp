@@ -7,7 +7,7 @@
 
 #include "common/DebugLog.h"
 #include "convert/CoverPicture.h"
-#include "download/HttpDownloadThread.h"
+#include "net/TransferReply.h"
 
 namespace
 {
@@ -40,25 +40,19 @@ std::shared_ptr<TCoverFetch> TCoverFetch::Start(const QString& url)
     request.Limits.StallSeconds = std::min(request.Limits.StallSeconds, 10);
     request.Limits.StallBytesPerSecond = std::max(request.Limits.StallBytesPerSecond, 4096);
     request.Limits.TotalSeconds = KCoverSeconds;
-    const std::weak_ptr<TCoverFetch> weak = fetch;
-    fetch->FWorker = THttpDownloadThread::Start(
-        std::move(request), THttpCharset::KAnsi, nullptr, nullptr, nullptr,
-        [weak, url](const THttpDownloadThread& worker) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            const QString problem = worker.Result() ? CoverProblem(worker.BytesResult()) : worker.Error().Text;
-            if (!problem.isEmpty())
-                DebugLog::LogTag(QStringLiteral("Cover"), QStringLiteral("no cover from %1: %2").arg(url, problem));
-            self->Done(problem.isEmpty() ? worker.BytesResult() : QByteArray());
-        });
+    fetch->FTransfer = TTransferReply::Start(std::move(request));
+    // The reply goes with the fetch and raises nothing once dropped: the fetch is alive
+    // whenever its end runs.
+    TCoverFetch* self = fetch.get();
+    QObject::connect(self->FTransfer.get(), &TTransferReply::finished, [self, url] {
+        const TTransferReply& reply = *self->FTransfer;
+        const QString problem = reply.Result().IsError() ? reply.Result().Text : CoverProblem(reply.Text());
+        if (!problem.isEmpty())
+            DebugLog::LogTag(QStringLiteral("Cover"), QStringLiteral("no cover from %1: %2").arg(url, problem));
+        const QByteArray picture = problem.isEmpty() ? reply.Text() : QByteArray();
+        self->Done(picture);
+    });
     return fetch;
-}
-
-TCoverFetch::~TCoverFetch()
-{
-    if (FWorker)
-        FWorker->Detach();
 }
 
 void TCoverFetch::WhenDone(TOnPicture then)
@@ -73,7 +67,7 @@ void TCoverFetch::Done(const QByteArray& picture)
 {
     FDone = true;
     FPicture = picture;
-    FWorker.reset();
+    FTransfer.reset();
     if (FThen)
         std::exchange(FThen, nullptr)(FPicture);
 }

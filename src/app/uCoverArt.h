@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-class THttpDownloadThread;
+class TTransferReply;
 
 // The address of a video's picture: pattern with every "%s" replaced by the identifier,
 // percent-encoded so that it stays one piece of the address. Empty without a pattern or an
@@ -25,7 +25,6 @@ public:
 
     // Starts the fetch; with an empty url there is nothing to fetch and the cover is empty.
     static std::shared_ptr<TCoverFetch> Start(const QString& url);
-    ~TCoverFetch();
 
     // Calls then with the picture once it is there: at once when it is, else when the fetch ends.
     void WhenDone(TOnPicture then);
@@ -34,7 +33,7 @@ private:
     TCoverFetch() = default;
     void Done(const QByteArray& picture);
 
-    std::shared_ptr<THttpDownloadThread> FWorker;
+    std::shared_ptr<TTransferReply> FTransfer;
     bool FDone = false;
     QByteArray FPicture;
     TOnPicture FThen;

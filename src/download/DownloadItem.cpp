@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "common/MainThread.h"
-#include "download/HttpDownloadThread.h"
 #include "net/RetryPolicy.h"
+#include "net/TransferReply.h"
 #include "video/YoutubeFLVGet.h"
 
 // The resolver's handlers reach the item through this link, which the item cuts when it
@@ -118,7 +118,7 @@ void TDownloadItem::DownloadToString()
 
 void TDownloadItem::StartTransfer(bool toFile)
 {
-    if (FThread)
+    if (FTransfer)
         return;
     FAbort = false;
     FLastError = {};
@@ -131,35 +131,41 @@ void TDownloadItem::StartTransfer(bool toFile)
     FAnswerFrom = 0;
     FBytesReaded = 0;
     FTotalSize = 0;
-    // The worker's handlers run on the main thread and never after the worker was
-    // detached, which the item does before it goes away.
-    FThread = THttpDownloadThread::Start(
-        std::move(request), FHttpCharset,
-        [this](const QString& url, qint64 totalSize, qint64 readed, qint64 answerFrom) {
-            FAnswerFrom = answerFrom;
-            FBytesReaded = readed;
-            FTotalSize = totalSize;
-            FRate.Add(readed, TransferClockMs());
-            if (OnProgress)
-                OnProgress(this, url, totalSize, readed);
-        },
-        [this](EDownloadState state) { SetDownloadState(state); }, OnLog,
-        [this](const THttpDownloadThread& worker) { TransferEnded(worker); });
-
+    Log(QStringLiteral("URL: ") + URL);
+    Log(request.PostBody.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST"));
+    const QString fileName = request.FileName;
+    FTransfer = TTransferReply::Start(std::move(request), OnLog);
+    TTransferReply* reply = FTransfer.get();
     const std::weak_ptr<int> alive = FAlive;
+    // The reply goes with the item and raises nothing once dropped, so `this` is alive
+    // whenever its handlers run.
+    QObject::connect(reply, &TTransferReply::progress, [this, reply, alive, url = URL](qint64 readed, qint64 total) {
+        FAnswerFrom = reply->ResumedFrom();
+        FBytesReaded = readed;
+        FTotalSize = total;
+        FRate.Add(readed, TransferClockMs());
+        if (OnProgress)
+            OnProgress(this, url, total, readed);
+        // The progress handler may have removed, stopped or restarted the task.
+        if (!alive.expired() && FTransfer.get() == reply)
+            SetDownloadState(KDownloading);
+    });
+    QObject::connect(reply, &TTransferReply::finished,
+                     [this, toFile, fileName, charset = FHttpCharset] { TransferEnded(toFile, fileName, charset); });
+
     SetDownloadState(KBeforeConnecting);
     if (WaitThread)
-        WaitInEventLoop([this, alive, worker = FThread.get()] { return alive.expired() || FThread.get() != worker; });
+        WaitInEventLoop([this, alive, reply] { return alive.expired() || FTransfer.get() != reply; });
 }
 
 double TDownloadItem::Speed() const
 {
-    return FThread ? FRate.BytesPerSecond(TransferClockMs()) : 0;
+    return FTransfer ? FRate.BytesPerSecond(TransferClockMs()) : 0;
 }
 
 qint64 TDownloadItem::SecondsLeft() const
 {
-    return FThread ? FRate.SecondsLeft(FTotalSize, TransferClockMs()) : -1;
+    return FTransfer ? FRate.SecondsLeft(FTotalSize, TransferClockMs()) : -1;
 }
 
 void TDownloadItem::SetDownloadState(EDownloadState state)
@@ -184,25 +190,25 @@ void TDownloadItem::Log(const QString& line) const
         OnLog(line);
 }
 
-void TDownloadItem::TransferEnded(const THttpDownloadThread& worker)
+void TDownloadItem::TransferEnded(bool toFile, const QString& fileName, THttpCharset charset)
 {
-    if (FThread.get() != &worker)
-        return;
+    // Kept while the handlers run, which may drop the item's hold of it.
+    const std::shared_ptr<TTransferReply> reply = FTransfer;
     const std::weak_ptr<int> alive = FAlive;
     // A handler may remove the task or restart it: then this end is no longer its business.
-    auto stillMine = [&] { return !alive.expired() && FThread.get() == &worker; };
+    auto stillMine = [&] { return !alive.expired() && FTransfer == reply; };
 
+    const bool result = !reply->Result().IsError();
+    Log(result ? QStringLiteral("Transfer ok") : QStringLiteral("Transfer failed: ") + reply->Result().Text);
     Log(QStringLiteral("Finished"));
-    const bool result = worker.Result();
-    const bool toFile = worker.Request().ToFile;
     if (result && toFile) {
-        if (OnDoneFile && worker.FileSize() > 0) {
-            OnDoneFile(this, URL, worker.Request().FileName, worker.FileSize());
+        if (OnDoneFile && reply->ContentLength() > 0) {
+            OnDoneFile(this, URL, fileName, reply->ContentLength());
             if (!stillMine())
                 return;
         }
     } else if (result) {
-        FResultString = worker.StringResult();
+        FResultString = DecodeHttpBody(reply->Text(), charset);
         Log(FResultString);
         if (!RedirectOptions.YesINeedRedirect && OnDoneString) {
             OnDoneString(this, URL, FResultString);
@@ -210,20 +216,20 @@ void TDownloadItem::TransferEnded(const THttpDownloadThread& worker)
                 return;
         }
     } else {
-        FLastError = worker.Error();
+        FLastError = reply->Result();
         if (!FAbort) {
-            // The end handler keeps the worker alive; the task is free for its next try.
-            FThread.reset();
+            // The task is free for its next try.
+            FTransfer.reset();
             if (ScheduleRetry(toFile ? ERetryStep::FileTransfer : ERetryStep::TextTransfer))
                 return;
         }
         if (OnError && !FAbort) {
-            FThread.reset();
+            FTransfer.reset();
             OnError(this);
             return;
         }
     }
-    FThread.reset();
+    FTransfer.reset();
     if (RedirectOptions.YesINeedRedirect)
         RunRedirect();
     else if (result)
@@ -370,10 +376,7 @@ void TDownloadItem::StopResolving()
 
 void TDownloadItem::DetachWorker()
 {
-    if (!FThread)
-        return;
-    FThread->Detach();
-    FThread.reset();
+    FTransfer.reset(); // stops the transfer and raises nothing of it
 }
 
 void TDownloadItem::Stop(bool announceAbort)

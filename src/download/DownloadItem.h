@@ -15,7 +15,7 @@
 #include "search/uUrlInfo.h"
 
 class QTimer;
-class THttpDownloadThread;
+class TTransferReply;
 class TYoutubeFLVGet;
 
 // A task between two tries: which try comes next, of how many, why the last one failed and
@@ -101,7 +101,7 @@ public:
     // with a fresh one.
     TYoutubeFLVGet* FLVGet();
     void SetOnBeforeFlvGet(const TOnBeforeFlvGet& handler);
-    bool IsTransferring() const { return FThread != nullptr; }
+    bool IsTransferring() const { return FTransfer != nullptr; }
     // Why the task failed last (Kind None while it has not failed since it started).
     const TTransferError& LastError() const { return FLastError; }
     const TRetryWait& RetryWait() const { return FRetryWait; }
@@ -154,7 +154,7 @@ private:
     void StartTransfer(bool toFile);
     void SetDownloadState(EDownloadState state);
     void Fail(const TTransferError& error);
-    void TransferEnded(const THttpDownloadThread& worker);
+    void TransferEnded(bool toFile, const QString& fileName, THttpCharset charset);
     void RunRedirect();
     void ResolveStreamAddress();
     void StreamAddressGot(const QString& url);
@@ -163,7 +163,7 @@ private:
     void Log(const QString& line) const;
 
     QString FURLOrg;
-    std::shared_ptr<THttpDownloadThread> FThread;
+    std::shared_ptr<TTransferReply> FTransfer; // the running transfer
     bool FAbort = false;
     bool FDestroyFlag = false;
     bool FResolving = false; // a stream address is being resolved for this task

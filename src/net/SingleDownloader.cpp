@@ -2,13 +2,82 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
+
+#include <QUrl>
 
 #include "common/NameValueList.h"
 #include "common/TextFunctions.h"
 #include "common/UrlFunctions.h"
 #include "net/CurlGlobal.h"
 #include "net/FilePostGen.h"
-#include "net/SingleDownloaderThread.h"
+#include "net/TransferReply.h"
+
+namespace
+{
+int ClampToInt(qint64 value)
+{
+    return static_cast<int>(std::min<qint64>(value, INT_MAX));
+}
+
+// libcurl wants a valid URL; text with blanks or non-ASCII letters is percent-encoded
+// (escapes already present stay as they are).
+QByteArray EncodedUrl(const QString& url)
+{
+    for (const QChar c : url)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+            return QUrl(url, QUrl::TolerantMode).toEncoded();
+    return url.toLatin1();
+}
+
+// Logs the address and the verb and starts the transfer; an address without a host fails
+// without one.
+std::shared_ptr<TTransferReply> StartRequest(const QString& url, TTransferRequest request, const TOnLog& onLog)
+{
+    const auto log = [&onLog](const QString& line) {
+        if (onLog)
+            onLog(line);
+    };
+    bool secure = false;
+    QString host;
+    QString path;
+    ParseRequestURL(url, secure, host, path);
+    log(QStringLiteral("ParseURL: ") + url);
+    log(QStringLiteral("ParseURL: ") + host);
+    log(QStringLiteral("ParseURL: ") + path);
+    if (host.isEmpty()) {
+        const TTransferError error = MakeTransferError(
+            ETransferError::BadAddress, QStringLiteral("No host, or no path after the host (write at least \"/\")"));
+        log(error.Text);
+        return TTransferReply::Failed(error);
+    }
+    log(request.PostBody.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST"));
+    // The port written in the host part is kept, so it is honoured.
+    request.URL = EncodedUrl((secure ? QStringLiteral("https://") : QStringLiteral("http://")) + host + path);
+    log(QStringLiteral("HttpOpenRequest ok!"));
+    return TTransferReply::Start(std::move(request), onLog);
+}
+} // namespace
+
+void ParseRequestURL(const QString& url, bool& secure, QString& host, QString& path)
+{
+    QString rest = url;
+    secure = false;
+    if (StartsWithText(rest, QStringLiteral("http://")))
+        rest.remove(0, 7);
+    if (StartsWithText(rest, QStringLiteral("https://"))) {
+        rest.remove(0, 8);
+        secure = true;
+    }
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash < 0) {
+        host.clear();
+        path.clear();
+        return;
+    }
+    host = rest.left(slash);
+    path = rest.mid(slash);
+}
 
 TSingleDownloader::TSingleDownloader()
 {
@@ -32,7 +101,7 @@ void TSingleDownloader::GetFile()
 
 void TSingleDownloader::Start(bool toFile)
 {
-    if (FThread)
+    if (FReply)
         return;
     FAbort = false;
     FLastError = {};
@@ -41,47 +110,49 @@ void TSingleDownloader::Start(bool toFile)
     if (!StartsWithText(URL, QStringLiteral("https://")) && !UseCache)
         request.Headers << QStringLiteral("Cache-Control: no-cache") << QStringLiteral("Pragma: no-cache");
 
-    auto state = std::make_shared<TSingleDownloadState>();
-    state->Log = std::make_shared<TWorkerLog>(state->Link, OnLog);
-    FThread = state;
-    // The completion runs only while the request is attached (checked by the hand-over),
-    // so `this` is alive whenever it runs.
-    auto thread =
-        std::make_unique<TSingleDownloaderThread>(URL, std::move(request), HttpCharset, OnProgress, state,
-                                                  [this](const TSingleDownloadResult& result) { ThreadDone(result); });
-    TSingleDownloaderThread::Start(std::move(thread));
+    const QString fileName = request.FileName;
+    FReply = StartRequest(URL, std::move(request), OnLog);
+    const std::weak_ptr<TTransferReply> running = FReply;
+    TTransferReply* reply = FReply.get();
+    // Only the reply is touched in a progress event: its handler may abort the request or
+    // destroy the component. The reply goes with the component, so `this` is alive whenever
+    // the end runs.
+    if (const TOnProgressEvent handler = OnProgress)
+        QObject::connect(reply, &TTransferReply::progress, [reply, handler](qint64 received, qint64 total) {
+            handler(reply, ClampToInt(total), ClampToInt(received));
+        });
+    QObject::connect(reply, &TTransferReply::finished,
+                     [this, toFile, fileName, charset = HttpCharset] { RequestEnded(toFile, fileName, charset); });
 
-    // The state is shared: a handler run while waiting may abort the request or even
-    // destroy the component, and either ends the wait without touching it.
+    // A handler run while waiting may abort the request or even destroy the component, and
+    // either drops the reply, which ends the wait.
     if (WaitThread)
-        WaitInEventLoop([state] { return state->Finished || state->Link->IsDetached(); });
+        WaitInEventLoop([running] { return running.expired(); });
 }
 
-void TSingleDownloader::ThreadDone(const TSingleDownloadResult& result)
+void TSingleDownloader::RequestEnded(bool toFile, const QString& fileName, THttpCharset charset)
 {
-    FThread->Finished = true;
-    FThread.reset();
-    FResult = result.Result;
-    FLastError = result.Error;
+    const std::shared_ptr<TTransferReply> reply = std::exchange(FReply, nullptr);
+    FLastError = reply->Result();
+    FResult = !FLastError.IsError();
     // The events come last, from copies: a handler may start the next request or destroy
     // the component.
-    if (!result.Result) {
+    if (!FResult) {
         if (const TSingleDownloaderNotify handler = OnError)
             handler(this);
-    } else if (result.ToFile) {
+    } else if (toFile) {
         if (const TOnDoneFileEvent handler = OnDoneFile)
-            handler(this, result.FileName, static_cast<int>(std::min<qint64>(result.FileSize, INT_MAX)));
+            handler(this, fileName, ClampToInt(reply->ContentLength()));
     } else if (const TOnDoneStringEvent handler = OnDoneString) {
-        handler(this, result.StringResult);
+        handler(this, DecodeHttpBody(reply->Text(), charset));
     }
 }
 
 void TSingleDownloader::Abort()
 {
-    if (!FThread)
+    if (!FReply)
         return;
-    FThread->Log->Detach();
-    FThread.reset();
+    FReply.reset(); // stops the transfer and raises nothing of it
     FResult = false;
     FAbort = true;
     FLastError = MakeTransferError(ETransferError::Aborted, QStringLiteral("stopped"));

@@ -10,9 +10,9 @@
 #include "net/TransferError.h"
 
 class TNameValueList;
-class TSingleDownloaderThread;
-struct TSingleDownloadResult;
-struct TSingleDownloadState;
+class TTransferReply;
+// The sender of a progress event: the running request's transfer reply.
+using TSingleDownloaderThread = TTransferReply;
 
 // iTotalSize is the Content-Length (0 without one), iReaded the body bytes received so far.
 using TOnProgressEvent = std::function<void(TSingleDownloaderThread* sender, int iTotalSize, int iReaded)>;
@@ -20,8 +20,13 @@ class TSingleDownloader;
 using TOnDoneFileEvent = std::function<void(TSingleDownloader* sender, const QString& strFileName, int iFileSize)>;
 using TOnDoneStringEvent = std::function<void(TSingleDownloader* sender, const QString& strResult)>;
 using TSingleDownloaderNotify = std::function<void(TSingleDownloader* sender)>;
-// Called on the worker thread: a handler must be safe to call from another thread.
+// Called on the main thread and on the worker thread: a handler must be thread-safe.
 using TOnLog = std::function<void(const QString& aLog)>;
+
+// Splits a request address into the secure flag, the host (with a port, when one is
+// written) and the path with its query. The scheme "http://" and then "https://" are
+// removed (letter case ignored); without a "/" after the scheme host and path are empty.
+void ParseRequestURL(const QString& url, bool& secure, QString& host, QString& path);
 
 // Performs one HTTP(S) request at a time on a worker thread and hands the result back on
 // the main thread, as decoded text (GetString) or as a file (GetFile).
@@ -69,7 +74,7 @@ public:
     // A multipart body (TFilePostGen) into PostQuery and its header into ContentType.
     void SetUploadFiles(const TNameValueList& slValues, const TNameValueList* slFiles);
 
-    bool Busy() const { return static_cast<bool>(FThread); }
+    bool Busy() const { return static_cast<bool>(FReply); }
     // Success of the last completed request; whether the last request was aborted.
     bool LastResult() const { return FResult; }
     bool Aborted() const { return FAbort; }
@@ -78,10 +83,9 @@ public:
 
 private:
     void Start(bool toFile);
-    void ThreadDone(const TSingleDownloadResult& result);
+    void RequestEnded(bool toFile, const QString& fileName, THttpCharset charset);
 
-    // The running request (its link and completion flag), shared with its worker.
-    std::shared_ptr<TSingleDownloadState> FThread;
+    std::shared_ptr<TTransferReply> FReply; // the running request
     bool FResult = false;
     bool FAbort = false;
     TTransferError FLastError;

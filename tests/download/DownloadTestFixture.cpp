@@ -2,8 +2,8 @@
 
 #include "DemoVideo.h"
 #include "TestSupport.h"
-#include "download/HttpDownloadThread.h"
 #include "net/RetryPolicy.h"
+#include "net/TransferReply.h"
 #include "video/YoutubeFLVGet.h"
 
 TDemoSite* DownloadTest::Site = nullptr;
@@ -17,7 +17,7 @@ void DownloadTest::SetUpTestSuite()
 void DownloadTest::TearDownTestSuite()
 {
     // Detached workers run out on their own; let them end before the site goes.
-    TestSupport::WaitUntil([] { return THttpDownloadThread::RunningCount() == 0; });
+    TestSupport::WaitUntil([] { return TTransferReply::RunningWorkers() == 0; });
     Site->Stop();
     delete Site;
     Site = nullptr;
@@ -50,7 +50,7 @@ void DownloadTest::SetUp()
 void DownloadTest::TearDown()
 {
     Md.reset();
-    TestSupport::WaitUntil([] { return THttpDownloadThread::RunningCount() == 0; });
+    TestSupport::WaitUntil([] { return TTransferReply::RunningWorkers() == 0; });
 }
 
 QString DownloadTest::Base()

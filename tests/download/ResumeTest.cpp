@@ -7,9 +7,9 @@
 #include "DemoSite.h"
 #include "DownloadTestFixture.h"
 #include "TestSupport.h"
-#include "download/HttpDownloadThread.h"
 #include "net/ResumeState.h"
 #include "net/RetryPolicy.h"
+#include "net/TransferReply.h"
 
 namespace
 {
@@ -150,7 +150,7 @@ TEST_F(ResumeTest, StoppedTaskGoesOnWhereItStopped)
     };
     Md->Resume();
     ASSERT_TRUE(TestSupport::WaitUntil(
-        [&] { return stoppedAt > 0 && THttpDownloadThread::RunningCount() == 0 && item->DownloadState() == KReady; }));
+        [&] { return stoppedAt > 0 && TTransferReply::RunningWorkers() == 0 && item->DownloadState() == KReady; }));
     ASSERT_GE(QFileInfo(PartialFileOf(item->FileName)).size(), stoppedAt);
 
     qint64 firstReaded = -1;

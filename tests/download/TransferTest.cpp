@@ -10,7 +10,7 @@
 #include "DemoSite.h"
 #include "DownloadTestFixture.h"
 #include "TestSupport.h"
-#include "download/HttpDownloadThread.h"
+#include "net/TransferReply.h"
 
 namespace
 {
@@ -298,7 +298,7 @@ TEST_F(TransferTest, NoLogLineAfterAbort)
 
     item->Abort();
     seen->Aborted = true;
-    ASSERT_TRUE(WaitUntil([] { return THttpDownloadThread::RunningCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([] { return TTransferReply::RunningWorkers() == 0; }));
     EXPECT_GT(seen->LinesBefore.load(), 0);
     EXPECT_EQ(seen->LinesAfter.load(), 0);
 }
@@ -338,6 +338,6 @@ TEST_F(TransferTest, RunningTasksCanBeRemovedClearedAndFreed)
         << StateLetters().toStdString() << " in flight " << Site->InFlight();
     Md.reset(); // the scheduler goes with its running tasks
     ProcessEventsFor(200);
-    EXPECT_TRUE(WaitUntil([] { return THttpDownloadThread::RunningCount() == 0; }));
+    EXPECT_TRUE(WaitUntil([] { return TTransferReply::RunningWorkers() == 0; }));
 }
 } // namespace

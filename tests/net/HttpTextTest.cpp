@@ -7,7 +7,6 @@
 #include "common/NameValueList.h"
 #include "net/FilePostGen.h"
 #include "net/SingleDownloader.h"
-#include "net/SingleDownloaderThread.h"
 
 namespace
 {
