@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -93,6 +94,7 @@ public:
     ~TAudioTranscoder()
     {
         EndEncodeLoop(true);
+        EndMeterLoop(true);
         av_channel_layout_uninit(&FSwrLayout);
     }
     Q_DISABLE_COPY_MOVE(TAudioTranscoder)
@@ -117,6 +119,8 @@ private:
     void Encode(AVFrame* frame);
     void OpenOutputMeter();
     void MeasureEncoded(const AVPacket* packet);
+    void MeterLoop();
+    void EndMeterLoop(bool abort);
     void EncodeLoop();
     void EndEncodeLoop(bool abort);
     void ReportProgress(bool force);
@@ -132,6 +136,16 @@ private:
     std::unique_ptr<TLoudnessMeter> FMeter;
     TCodecPtr FCheckDecoder; // decodes the encoded packets for the meter (EMeasure::Output)
     TFramePtr FCheckFrame{av_frame_alloc()};
+    // The meter runs beside the encoder, which only hands its packets over: measuring takes
+    // about a third of the encoder's time (mostly libebur128's true peak), so on the encoding
+    // thread it would slow every conversion down. A null packet ends the queue. Unbounded:
+    // a 4-minute song's packets take a few megabytes at most.
+    std::mutex FMeterMutex;
+    std::condition_variable FMeterWake;
+    std::deque<TPacketPtr> FMeterQueue;
+    bool FMeterWaiting = false; // woken for a batch of packets, not for each one
+    std::exception_ptr FMeterError;
+    std::thread FMeterThread;
 
     TAvioPtr FAvio; // the reader of a growing input; outlives FInput, which uses it
     TInputPtr FInput;
@@ -536,8 +550,22 @@ void TAudioTranscoder::Encode(AVFrame* frame)
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return;
         Check(ret, "encoding failed");
-        if (FCheckDecoder)
-            MeasureEncoded(FEncodedPacket.get());
+        if (FCheckDecoder) {
+            TPacketPtr copy(av_packet_clone(FEncodedPacket.get()));
+            if (!copy)
+                throw std::bad_alloc();
+            constexpr size_t KMeterBatch = 32; // packets, about a second of audio
+            bool wake = false;
+            {
+                const std::lock_guard lock(FMeterMutex);
+                FMeterQueue.push_back(std::move(copy));
+                wake = FMeterWaiting && FMeterQueue.size() >= KMeterBatch;
+                if (wake)
+                    FMeterWaiting = false;
+            }
+            if (wake)
+                FMeterWake.notify_one();
+        }
         av_packet_rescale_ts(FEncodedPacket.get(), FEncoder->time_base, FOutStream->time_base);
         FEncodedPacket->stream_index = FOutStream->index;
         Check(av_interleaved_write_frame(FOutput.get(), FEncodedPacket.get()), "cannot write the output",
@@ -584,8 +612,52 @@ void TAudioTranscoder::CheckCompleteness() const
                                                          .arg(expectedUs / AV_TIME_BASE));
 }
 
+// The meter thread's body: the encoded packets as they come, then the decoder's rest.
+void TAudioTranscoder::MeterLoop()
+{
+    try {
+        for (;;) {
+            TPacketPtr packet;
+            {
+                std::unique_lock lock(FMeterMutex);
+                if (FMeterQueue.empty()) {
+                    FMeterWaiting = true;
+                    FMeterWake.wait(lock, [&] { return !FMeterWaiting; });
+                }
+                packet = std::move(FMeterQueue.front());
+                FMeterQueue.pop_front();
+            }
+            MeasureEncoded(packet.get());
+            if (!packet)
+                return;
+        }
+    } catch (...) {
+        FMeterError = std::current_exception();
+    }
+}
+
+// Ends the meter thread: after the last packet, or without measuring the rest (abort).
+void TAudioTranscoder::EndMeterLoop(bool abort)
+{
+    if (!FMeterThread.joinable())
+        return;
+    {
+        const std::lock_guard lock(FMeterMutex);
+        if (abort)
+            FMeterQueue.clear();
+        FMeterQueue.push_back(nullptr);
+        FMeterWaiting = false;
+    }
+    FMeterWake.notify_one();
+    FMeterThread.join();
+    if (FMeterError && !abort)
+        std::rethrow_exception(FMeterError);
+}
+
 void TAudioTranscoder::Run()
 {
+    if (FCheckDecoder)
+        FMeterThread = std::thread([this] { MeterLoop(); });
     FEncodeThread = std::thread([this] { EncodeLoop(); });
     try {
         Decode();
@@ -597,8 +669,7 @@ void TAudioTranscoder::Run()
     CheckCompleteness();
     EncodeFromFifo(true);
     Encode(nullptr);
-    if (FCheckDecoder)
-        MeasureEncoded(nullptr);
+    EndMeterLoop(false);
     Check(av_write_trailer(FOutput.get()), "cannot finish the output", EConversionError::Write);
     Check(avio_closep(&FOutput->pb), "cannot write the output", EConversionError::Write);
     ReportProgress(true);
