@@ -138,12 +138,15 @@ private:
     TFramePtr FCheckFrame{av_frame_alloc()};
     // The meter runs beside the encoder, which only hands its packets over: measuring takes
     // about a third of the encoder's time (mostly libebur128's true peak), so on the encoding
-    // thread it would slow every conversion down. A null packet ends the queue. Unbounded:
-    // a 4-minute song's packets take a few megabytes at most.
+    // thread it would slow every conversion down. A null packet ends the queue. Bounded: when
+    // the meter falls behind (the processors busy with other conversions) the encoder waits
+    // for it rather than holding the song's packets.
     std::mutex FMeterMutex;
     std::condition_variable FMeterWake;
+    std::condition_variable FMeterRoom;
     std::deque<TPacketPtr> FMeterQueue;
     bool FMeterWaiting = false; // woken for a batch of packets, not for each one
+    bool FMeterGone = false;    // the meter failed: nothing waits for it any more
     std::exception_ptr FMeterError;
     std::thread FMeterThread;
 
@@ -555,10 +558,13 @@ void TAudioTranscoder::Encode(AVFrame* frame)
             if (!copy)
                 throw std::bad_alloc();
             constexpr size_t KMeterBatch = 32; // packets, about a second of audio
+            constexpr size_t KMeterQueueLimit = 4 * KMeterBatch;
             bool wake = false;
             {
-                const std::lock_guard lock(FMeterMutex);
-                FMeterQueue.push_back(std::move(copy));
+                std::unique_lock lock(FMeterMutex);
+                FMeterRoom.wait(lock, [&] { return FMeterQueue.size() < KMeterQueueLimit || FMeterGone; });
+                if (!FMeterGone)
+                    FMeterQueue.push_back(std::move(copy));
                 wake = FMeterWaiting && FMeterQueue.size() >= KMeterBatch;
                 if (wake)
                     FMeterWaiting = false;
@@ -627,13 +633,18 @@ void TAudioTranscoder::MeterLoop()
                 packet = std::move(FMeterQueue.front());
                 FMeterQueue.pop_front();
             }
+            FMeterRoom.notify_one();
             MeasureEncoded(packet.get());
             if (!packet)
                 return;
         }
     } catch (...) {
         FMeterError = std::current_exception();
+        const std::lock_guard lock(FMeterMutex);
+        FMeterGone = true;
+        FMeterQueue.clear();
     }
+    FMeterRoom.notify_one();
 }
 
 // Ends the meter thread: after the last packet, or without measuring the rest (abort).
