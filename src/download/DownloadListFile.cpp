@@ -59,7 +59,7 @@ QString DownloadListText(const QList<TDownloadListRecord>& records, const QStrin
     // Written as TMemIniFile writes a file, straight from the records: a long list would
     // otherwise be built as an INI file of a million entries first.
     QString text;
-    text.reserve(records.size() * 512);
+    text.reserve(records.size() * 320);
     const auto line = [&text](const QString& key, const QString& value) {
         text += key;
         text += u'=';
