@@ -114,14 +114,16 @@ TEST(CliGet, AConversionFailureNamesItsKindAndReason)
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-// The temporary files of tasks under way, anywhere below folder.
+// The temporary files of tasks under way, anywhere below folder; not the short-lived file an
+// atomic write of the resume state renames away by itself.
 QStringList TemporaryTaskFiles(const QString& folder)
 {
+    static const QRegularExpression atomicWrite(QStringLiteral("\\.part\\.resume\\.\\w+\\.part$"));
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        if (IsTemporaryTaskFile(it.fileName()))
+        if (IsTemporaryTaskFile(it.fileName()) && !atomicWrite.match(it.fileName()).hasMatch())
             files.append(file);
     }
     return files;
