@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::atomic<bool> stop{false};
     const TAudioJobResult result = RunAudioJob(job, stop, {});
     const QStringList left = out.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    if (left != (result.Finished ? QStringList{"song.mp3"} : QStringList()))
+    if (left != (result.Finished() ? QStringList{"song.mp3"} : QStringList()))
         std::abort();
     return 0;
 }

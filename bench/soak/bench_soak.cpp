@@ -18,11 +18,10 @@
 
 #include "BenchSupport.h"
 #include "DemoSite.h"
+#include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListModel.h"
 #include "app/uPrepareDownloadRules.h"
-#include "app/uTaskConversion.h"
-#include "download/MultiDownloader.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
 
@@ -107,9 +106,9 @@ TMemory CliGet(const QString& cli, int count, const QString& folder)
     return m;
 }
 
-// The desktop program's chain without its window, in this process: the scheduler, the task
-// conversion and the list model, wired as the main window wires them; the finished tasks
-// stay in the list. Prints a row after each count of songs written.
+// The desktop program's chain without its window, in this process: the task session and the
+// list model, as the main window has them; the finished tasks stay in the list. Prints a row after each count of songs
+// written.
 int RunCore(int total, const std::vector<int>& checkpoints)
 {
     const auto setting = [](const QString& name) { return SettingsStore().GetSettingString(name); };
@@ -117,10 +116,10 @@ int RunCore(int total, const std::vector<int>& checkpoints)
     const QTemporaryDir out(QDir::current().filePath(QStringLiteral("core-XXXXXX")));
     if (downloadURL.isEmpty() || !out.isValid())
         return 1;
-    TMultiDownloader md;
-    md.SetMaxTasks(KMaxTasks);
-    md.OnBeforeFlvGet = [&](TYoutubeFLVGet* resolver) { resolver->ApplyServiceInfo(setting); };
-    TDownloadListModel model(*md.DownloadList(), [](const QString& name) { return name; });
+    TTaskSession session;
+    session.SetMaxTasks(KMaxTasks);
+    session.SetResolverSetup([&](TYoutubeFLVGet* resolver) { resolver->ApplyServiceInfo(setting); });
+    TDownloadListModel model(session, [](const QString& name) { return name; });
     int settled = 0;
     int failed = 0;
     const auto settle = [&](bool ok) {
@@ -130,29 +129,8 @@ int RunCore(int total, const std::vector<int>& checkpoints)
             Row(QStringLiteral("desktop core, after %1 of %2").arg(settled).arg(total),
                 {failed == 0, PeakResidentBytes(), ResidentBytes(0)});
     };
-    using EStep = TTaskConversion::EStep;
-    using ENote = TDownloadListModel::ENote;
-    TTaskConversion conversion(md, [&](TDownloadItem* item, EStep step, const TConversionError& error) {
-        const ENote note = step == EStep::Streaming    ? ENote::ConvertingAlongside
-                           : step == EStep::Converting ? ENote::Converting
-                           : step == EStep::Failed     ? ENote::ConversionFailed
-                                                       : ENote::None;
-        model.SetTaskNote(item, note, step == EStep::Failed ? ConversionErrorLine(error) : QString());
-        if (step == EStep::Written || step == EStep::Failed)
-            settle(step == EStep::Written);
-    });
-    md.OnStateChanged = [&](TDownloadList* list, int index, EDownloadState state) {
-        conversion.TransferStateChanged(list->Items(index), state);
-        model.TaskChanged(index);
-        if (state == KFailed) {
-            settle(false);
-            md.Resume();
-        }
-    };
-    md.OnProgress = [&](TDownloadList* list, int index, qint64, qint64 readed) {
-        conversion.TransferProgress(list->Items(index), readed);
-        model.TaskChanged(index);
-    };
+    QObject::connect(&session, &TTaskSession::taskFinished, [&] { settle(true); });
+    QObject::connect(&session, &TTaskSession::taskFailed, [&] { settle(false); });
     const QString tempDir = GetDownloadTempDir(SettingsStore());
     for (int i = 0; i < total; ++i) {
         TUrlInfo info;
@@ -162,13 +140,12 @@ int RunCore(int total, const std::vector<int>& checkpoints)
         info.Bitrate = 128;
         info.ConvertType = QStringLiteral(".mp3");
         info.SavePath = SaveToFullPath(out.path() + u'/', info.Title, info.ConvertType);
-        FixTaskPaths(info, *md.DownloadList(), tempDir);
-        AddDownloadTask(md, downloadURL, info);
-        model.TasksAppended();
+        FixTaskPaths(info, session.List(), tempDir);
+        session.AddSong(downloadURL, info);
     }
     QTimer idle;
     QObject::connect(&idle, &QTimer::timeout, [&] {
-        if (settled == total && conversion.ConversionsRunning() == 0)
+        if (settled == total && session.ConversionsRunning() == 0)
             QCoreApplication::quit();
     });
     idle.start(100);

@@ -10,12 +10,14 @@ TTaskSession::TTaskSession(QObject* parent) : QObject(parent), FDownloader(std::
 {
     FDownloader->OnProgress = [this](TDownloadList* list, int row, qint64, qint64 readed) {
         TDownloadItem* task = list->Items(row);
+        const std::weak_ptr<const void> alive = task->Lifetime();
         FConversion->TransferProgress(task, readed);
         // The conversion's handlers may have changed the list.
-        Change(RowOf(task), EChange::Progress);
+        if (!alive.expired())
+            Change(RowOf(task), EChange::Progress);
     };
     FDownloader->OnStateChanged = [this](TDownloadList* list, int row, EDownloadState state) {
-        TransferStateChanged(list->Items(row), row, state);
+        TransferStateChanged(list->Items(row), state);
     };
     FDownloader->OnRetryEvent = [this](TDownloadList*, int row) { Change(row, EChange::RetryWait); };
     FDownloader->OnFinishedEvent = [this](TDownloadList* list, int row, const QString& fileName, const QString&,
@@ -106,8 +108,9 @@ void TTaskSession::Remove(int row)
         return;
     emit taskAboutToBeRemoved(row);
     // The transfer is abandoned, and what it kept to resume from goes with the task.
-    DeleteTaskFiles(*task);
+    const QStringList files = UnfinishedTaskFiles(*task);
     FDownloader->DownloadList()->RemoveByIndex(row);
+    RemoveTaskFiles(files);
     emit taskRemoved(row);
     Schedule();
 }
@@ -134,11 +137,14 @@ void TTaskSession::ResetWith(const std::function<void(TDownloadList& list)>& cha
 {
     emit aboutToBeReset();
     // Tasks stopped on the way must not make others start in a list half changed.
-    FScheduling = true;
+    const bool scheduling = std::exchange(FScheduling, true);
     change(*FDownloader->DownloadList());
-    FScheduling = false;
+    FScheduling = scheduling;
     emit reset();
-    Schedule();
+    if (!scheduling)
+        Schedule();
+    else
+        FScheduleAgain = true;
 }
 
 void TTaskSession::ClearCompleted()
@@ -149,9 +155,11 @@ void TTaskSession::ClearCompleted()
 void TTaskSession::ClearAll()
 {
     ResetWith([](TDownloadList& list) {
+        QStringList files;
         for (int i = 0; i < list.ItemCount(); ++i)
-            DeleteTaskFiles(*list.Items(i));
+            files += UnfinishedTaskFiles(*list.Items(i));
         list.ClearAll();
+        RemoveTaskFiles(files);
     });
 }
 
@@ -162,9 +170,9 @@ bool TTaskSession::Restart(int row)
         return false;
     task->Conversion = EConversionState::None;
     task->ConversionError = {};
-    // The state change to waiting starts it when there is room.
     task->ReDownload();
     Change(RowOf(task), EChange::Conversion);
+    Schedule();
     return true;
 }
 
@@ -245,15 +253,17 @@ void TTaskSession::Schedule()
     FScheduling = false;
 }
 
-void TTaskSession::TransferStateChanged(TDownloadItem* task, int row, EDownloadState state)
+void TTaskSession::TransferStateChanged(TDownloadItem* task, EDownloadState state)
 {
+    // Handlers may remove the task: it is looked at again only while it lives.
+    const std::weak_ptr<const void> alive = task->Lifetime();
     FConversion->TransferStateChanged(task, state);
-    row = RowOf(task);
-    if (row < 0)
+    if (alive.expired())
         return;
-    Change(row, EChange::State);
-    if (state == KFailed)
-        emit taskFailed(RowOf(task));
+    Change(RowOf(task), EChange::State);
+    if (state == KFailed && !alive.expired())
+        if (const int row = RowOf(task); row >= 0)
+            emit taskFailed(row);
     // A finished or failed task leaves its place to the next one. A stopped one is back in
     // the queue, where the next pass finds it.
     if (state == KFinished || state == KFailed)
@@ -265,7 +275,8 @@ void TTaskSession::DownloadFinished(TDownloadItem* task, const QString& fileName
     if (!task)
         return;
     if (!FConversion->DownloadFinished(task, fileName, size))
-        emit taskFinished(RowOf(task));
+        if (const int row = RowOf(task); row >= 0)
+            emit taskFinished(row);
 }
 
 void TTaskSession::ConversionStep(TDownloadItem* task, TTaskConversion::EStep step, const TConversionError& error)

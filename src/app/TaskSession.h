@@ -123,7 +123,7 @@ signals:
 
 private:
     void Schedule();
-    void TransferStateChanged(TDownloadItem* task, int row, EDownloadState state);
+    void TransferStateChanged(TDownloadItem* task, EDownloadState state);
     void DownloadFinished(TDownloadItem* task, const QString& fileName, qint64 size);
     void ConversionStep(TDownloadItem* task, TTaskConversion::EStep step, const TConversionError& error);
     void Change(int row, TChanges changes);

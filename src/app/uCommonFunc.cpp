@@ -97,14 +97,21 @@ void ClearTemporaryDir(TKvSettings& settings, const QSet<QString>& kept)
             QFile::remove(entry.filePath());
 }
 
-void DeleteTaskFiles(const TDownloadItem& item)
+QStringList UnfinishedTaskFiles(const TDownloadItem& item)
 {
-    // A finished task's download file may still feed its conversion, which removes it.
     if (item.DownloadState() == KFinished || item.FileName.isEmpty())
-        return;
+        return {};
+    QStringList files;
     for (const QString& file : TaskFiles(item))
         if (IsTemporaryTaskFile(QFileInfo(file).fileName()))
-            QFile::remove(file);
+            files.append(file);
+    return files;
+}
+
+void RemoveTaskFiles(const QStringList& files)
+{
+    for (const QString& file : files)
+        QFile::remove(file);
 }
 
 namespace
@@ -126,14 +133,13 @@ TDownloadListLoad RestoreDownloadList(TDownloadList& list, TKvSettings& settings
     // The file comes from disk: a task that would write outside the temporary folder, or
     // convert into anything but an MP3 file, is not taken.
     const QString temporaryDir = DownloadTempDirOf(settings);
-    for (int i = list.ItemCount() - 1; i >= 0; --i) {
-        if (IsRestorableTask(*list.Items(i), temporaryDir))
-            continue;
-        DebugLog::LogTag(
-            QStringLiteral("DownloadList"),
-            QStringLiteral("Not restored: %1 -> %2").arg(list.Items(i)->FileName, list.Items(i)->Record.SavePath));
-        list.RemoveByIndex(i);
-    }
+    list.RemoveIf([&temporaryDir](const TDownloadItem& item) {
+        if (IsRestorableTask(item, temporaryDir))
+            return false;
+        DebugLog::LogTag(QStringLiteral("DownloadList"),
+                         QStringLiteral("Not restored: %1 -> %2").arg(item.FileName, item.Record.SavePath));
+        return true;
+    });
     bool unfinished = false;
     for (const EDownloadState state : list.States())
         unfinished = unfinished || state != KFinished;

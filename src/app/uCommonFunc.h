@@ -42,9 +42,12 @@ QSet<QString> ResumableTaskFiles(const TDownloadList& list);
 // subfolder, no link followed), except those named in kept; everything else there stays.
 // Failures are ignored.
 void ClearTemporaryDir(TKvSettings& settings, const QSet<QString>& kept);
-// Removes what an unfinished task keeps in the temporary folder (its download file, the
-// partial file and its resume record), for a task that leaves the list.
-void DeleteTaskFiles(const TDownloadItem& item);
+// What an unfinished task keeps in the temporary folder (its download file, the partial file
+// and its resume record); nothing for a finished one, whose download file may still feed its
+// conversion (which removes it). Read before the task leaves the list, removed after it, so
+// its transfer cannot write them again.
+QStringList UnfinishedTaskFiles(const TDownloadItem& item);
+void RemoveTaskFiles(const QStringList& files);
 
 struct TRestoreHooks
 {

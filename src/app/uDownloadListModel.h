@@ -75,7 +75,7 @@ private:
     QString AccessibleText(const TDownloadItem& item) const;
     // A transfer's percentage (or bytes), speed and time left.
     QString TransferStatusText(const TDownloadItem& item) const;
-    // A note that takes the place of the progress bar.
+    // A conversion at work or failed takes the place of the progress bar.
     bool HidesProgress(const TDownloadItem& item) const;
     int PictureOf(const TDownloadItem& item) const;
     QString ToolTip(const TDownloadItem& item) const;

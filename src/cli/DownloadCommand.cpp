@@ -115,6 +115,13 @@ int Run(const TCliArgs& args)
                         false, row);
     });
 
+    // SIGINT or SIGTERM stops the transfers; the list is still saved, so that what has
+    // finished is known to the next run. Watched before the first task starts.
+    const TSignalWatch stopSignals({SIGINT, SIGTERM}, [&session](int signalNumber) {
+        CliError(QStringLiteral("download: stopped by signal %1; saving the list").arg(signalNumber));
+        session.Shutdown();
+    });
+
     if (!listFile.isEmpty()) {
         // Nothing runs and nothing is saved over a list that could not be read.
         const TDownloadListLoad load = session.LoadFile(listFile);
@@ -138,12 +145,6 @@ int Run(const TCliArgs& args)
         allAdded = allAdded && added;
     }
 
-    // SIGINT or SIGTERM stops the transfers; the list is still saved, so that what has
-    // finished is known to the next run.
-    const TSignalWatch stopSignals({SIGINT, SIGTERM}, [&session](int signalNumber) {
-        CliError(QStringLiteral("download: stopped by signal %1; saving the list").arg(signalNumber));
-        session.Shutdown();
-    });
     while (!stopSignals.Received() && session.HasWork())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 

@@ -42,28 +42,14 @@ void TMemIniFile::SetText(const QString& text)
 {
     Clear();
     TSection* current = nullptr;
-    // Lines end in CR LF, LF or CR.
-    for (qsizetype start = 0; start <= text.size();) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
-            ++end;
-        // Views, not copies: only names and values become strings.
-        const QStringView line = QStringView(text).mid(start, end - start).trimmed();
-        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            current = &SectionFor(line.mid(1, line.size() - 2).trimmed().toString());
-            continue;
-        }
-        if (!current)
-            continue; // keys before the first section belong to none
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        // The file keeps every line; lookups take the first of a name.
-        current->Entries.append({line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString()});
-    }
+    ReadIniLines(
+        text, [&](QStringView name) { current = &SectionFor(name.toString()); },
+        [&](QStringView name, QStringView value) {
+            // Keys before the first section belong to none. The file keeps every line;
+            // lookups take the first of a name.
+            if (current)
+                current->Entries.append({name.toString(), value.toString()});
+        });
 }
 
 QString TMemIniFile::Text() const

@@ -71,3 +71,27 @@ private:
     // every section (files with many sections would take quadratic time).
     QHash<QString, qsizetype> FSectionIndex;
 };
+
+// The lines of INI text as TMemIniFile reads them: lines end in CR LF, LF or CR and are
+// trimmed; empty lines and ";" comments are skipped; "[name]" calls section(name) and
+// "name=value" calls key(name, value), blanks around the first "=" dropped. The views point
+// into text.
+template <typename TOnSection, typename TOnKey>
+void ReadIniLines(const QString& text, TOnSection&& section, TOnKey&& key)
+{
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = QStringView(text).mid(start, end - start).trimmed();
+        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section(line.mid(1, line.size() - 2).trimmed());
+            continue;
+        }
+        if (const qsizetype eq = line.indexOf(u'='); eq >= 0)
+            key(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+}

@@ -1,9 +1,7 @@
 #include "download/DownloadList.h"
 
 #include <QDir>
-#include <QFileInfo>
 
-#include "common/MemIniFile.h"
 #include "download/DownloadListFile.h"
 #include "download/DownloadScheduling.h"
 #include "download/MultiDownloader.h"
@@ -257,6 +255,11 @@ void TDownloadList::ClearAll()
 void TDownloadList::ClearCompleted()
 {
     TakeIf([](const TDownloadItem& item) { return item.DownloadState() == KFinished; });
+}
+
+void TDownloadList::RemoveIf(const std::function<bool(const TDownloadItem&)>& remove)
+{
+    TakeIf(remove);
 }
 
 void TDownloadList::ClearInCompleted()

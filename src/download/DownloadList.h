@@ -87,6 +87,8 @@ public:
     // Remove the finished, respectively the unfinished tasks, keeping the others' order.
     void ClearCompleted();
     void ClearInCompleted();
+    // Removes the tasks remove() picks, in one pass, keeping the others' order.
+    void RemoveIf(const std::function<bool(const TDownloadItem&)>& remove);
 
     // The tasks as the list file keeps them.
     QList<TDownloadListRecord> Records() const;

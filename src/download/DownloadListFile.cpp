@@ -59,7 +59,7 @@ QString DownloadListText(const QList<TDownloadListRecord>& records, const QStrin
     // Written as TMemIniFile writes a file, straight from the records: a long list would
     // otherwise be built as an INI file of a million entries first.
     QString text;
-    text.reserve(records.size() * 512);
+    text.reserve(records.size() * 320);
     const auto line = [&text](const QString& key, const QString& value) {
         text += key;
         text += u'=';
@@ -188,27 +188,15 @@ TDownloadListContent ReadDownloadListText(const QString& text)
 {
     TSections sections;
     TSectionValues* current = nullptr;
-    for (qsizetype start = 0; start <= text.size();) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
-            ++end;
-        const QStringView line = QStringView(text).mid(start, end - start).trimmed();
-        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            current = &sections[line.mid(1, line.size() - 2).trimmed()];
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!current || eq < 0)
-            continue;
-        const int key = ListKeyOf(line.left(eq).trimmed());
-        if (key >= 0 && !current->Set[key]) {
-            current->Set[key] = true;
-            current->Values[key] = line.mid(eq + 1).trimmed().toString();
-        }
-    }
+    ReadIniLines(
+        text, [&](QStringView name) { current = &sections[name]; },
+        [&](QStringView name, QStringView value) {
+            const int key = current ? ListKeyOf(name) : -1;
+            if (key >= 0 && !current->Set[key]) {
+                current->Set[key] = true;
+                current->Values[key] = value.toString();
+            }
+        });
 
     TDownloadListContent content;
     const qsizetype allSections = sections.Count();

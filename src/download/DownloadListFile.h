@@ -7,8 +7,6 @@
 #include "download/DownloadTypes.h"
 #include "search/uUrlInfo.h"
 
-class TMemIniFile;
-
 // How loading a list file went.
 struct TDownloadListLoad
 {

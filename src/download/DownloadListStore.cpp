@@ -10,7 +10,6 @@
 #include <QRandomGenerator>
 
 #include "common/DebugLog.h"
-#include "common/MemIniFile.h"
 
 namespace
 {

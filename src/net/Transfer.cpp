@@ -6,6 +6,7 @@
 
 #include "net/CurlEasy.h"
 #include "net/CurlGlobal.h"
+#include "net/TransferRateLimit.h"
 
 namespace
 {
@@ -190,6 +191,8 @@ bool TTransfer::Perform()
     SetText(c, CURLOPT_REFERER, FRequest.Referer);
     SetText(c, CURLOPT_USERNAME, FRequest.UserName);
     SetText(c, CURLOPT_PASSWORD, FRequest.Password);
+    if (!SetProxy(c))
+        return false;
     if (!FRequest.PostBody.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(FRequest.PostBody.size()));
         curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, FRequest.PostBody.constData());
@@ -228,6 +231,49 @@ bool TTransfer::Perform()
     return true;
 }
 
+bool TTransfer::SetProxy(CURL* c)
+{
+    const TTransferProxy& proxy = FRequest.Proxy;
+    switch (proxy.Mode) {
+    case EProxyMode::System:
+        return true;
+    case EProxyMode::None:
+        // An empty proxy keeps libcurl from reading the proxy variables of the environment.
+        curl_easy_setopt(c, CURLOPT_PROXY, "");
+        return true;
+    case EProxyMode::Manual:
+        break;
+    }
+    if (proxy.Address.isEmpty())
+        return Fail(ETransferError::CannotStart,
+                    proxy.Problem.isEmpty() ? QStringLiteral("no proxy address is set") : proxy.Problem);
+    curl_easy_setopt(c, CURLOPT_PROXY, proxy.Address.constData());
+    // An empty list: no_proxy of the environment does not take any host past the proxy.
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+    SetText(c, CURLOPT_PROXYUSERNAME, proxy.User);
+    SetText(c, CURLOPT_PROXYPASSWORD, proxy.Password);
+    Log(QStringLiteral("Through the proxy ") + ProxyName());
+    return true;
+}
+
+// The manual proxy as a log line or a reason may show it: address and user, no password.
+QString TTransfer::ProxyName() const
+{
+    const TTransferProxy& proxy = FRequest.Proxy;
+    const QString address = QString::fromLatin1(proxy.Address);
+    return proxy.User.isEmpty() ? address : QStringLiteral("%1 (user %2)").arg(address, proxy.User);
+}
+
+// What a 407 answer means.
+QString TTransfer::ProxyRefusal() const
+{
+    if (FRequest.Proxy.Mode != EProxyMode::Manual)
+        return QStringLiteral("the proxy asks for a user name and password");
+    return FRequest.Proxy.User.isEmpty()
+               ? QStringLiteral("the proxy %1 asks for a user name and password").arg(ProxyName())
+               : QStringLiteral("the proxy %1 refused the user name and password").arg(ProxyName());
+}
+
 qint64 TTransfer::TotalTimeMs() const
 {
     curl_off_t total = 0;
@@ -249,6 +295,17 @@ void TTransfer::FailFromCurl(CURLcode code)
             FError = MakeTransferError(kind, text, FStatus, static_cast<int>(code));
     };
     const TTransferLimits& limits = FRequest.Limits;
+    const bool manualProxy = FRequest.Proxy.Mode == EProxyMode::Manual;
+    // Every connection of a manual proxy's request is one to the proxy.
+    if (manualProxy && (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_PROXY ||
+                        (code == CURLE_OPERATION_TIMEDOUT && connectTime == 0)))
+        return fail(ETransferError::Connect,
+                    QStringLiteral("cannot connect to the proxy %1: %2").arg(ProxyName(), detail));
+    if (code == CURLE_PROXY)
+        return fail(ETransferError::Connect,
+                    (manualProxy ? QStringLiteral("the proxy %1 refused the request: ").arg(ProxyName())
+                                 : QStringLiteral("the proxy refused the request: ")) +
+                        detail);
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
@@ -310,6 +367,8 @@ bool TTransfer::CheckAnswer()
         return Fail(ETransferError::HttpStatus,
                     QStringLiteral("HTTP status 416: the server has no bytes from %1").arg(FOffset));
     }
+    if (status == 407)
+        return Fail(ETransferError::HttpStatus, QStringLiteral("HTTP status 407: ") + ProxyRefusal());
     if (status < 200 || status > 299) {
         Fail(ETransferError::HttpStatus, QStringLiteral("HTTP status %1").arg(status));
         curl_off_t retryAfter = 0;
@@ -390,6 +449,11 @@ QByteArray TTransfer::HeaderValue(const char* name) const
 size_t TTransfer::Receive(const char* data, size_t size)
 {
     if (Detached() || (!FAnswerChecked && !CheckAnswer()))
+        return 0;
+    // The wait stays inside one piece of at most 16 KiB, so the stall check still sees the
+    // transfer move at its share of the limit; the link is checked while waiting.
+    if (!TransferRateLimiter().Take(
+            static_cast<qint64>(size), [this] { return Detached(); }, [this] { HandOverProgress(); }))
         return 0;
     if (FRequest.ToFile) {
         // A short count makes libcurl stop with a write error (a full disk, say).

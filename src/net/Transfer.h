@@ -17,6 +17,7 @@
 #include "net/ResumeState.h"
 #include "net/TransferError.h"
 #include "net/TransferLimits.h"
+#include "net/TransferProxy.h"
 
 // One HTTP(S) request as every worker of this program makes it.
 struct TTransferRequest
@@ -38,6 +39,7 @@ struct TTransferRequest
     // to it asks only for the rest (see TResumeState).
     bool Resume = false;
     TTransferLimits Limits = DefaultTransferLimits();
+    TTransferProxy Proxy = DefaultTransferProxy();
 };
 
 // The request of a component that keeps the request fields as properties of these names
@@ -85,6 +87,9 @@ TTransferRequest TransferRequestOf(const TComponent& c, bool toFile, const QStri
 // Progress goes to the main thread per 16384-byte chunk (TChunkProgress), with the worker
 // waiting; all chunks of one socket read in one hand-over. Detaching the link stops the
 // transfer at its next check, and no report runs after it.
+//
+// Every body byte passes the process-wide speed limit (TransferRateLimiter) before it is
+// kept; a transfer the limit holds back hands over its progress first, then waits.
 class TTransfer final
 {
 public:
@@ -112,6 +117,9 @@ public:
 
 private:
     bool Perform();
+    bool SetProxy(CURL* c);
+    QString ProxyName() const;
+    QString ProxyRefusal() const;
     bool OpenTarget(QStringList& rangeHeaders);
     bool CheckAnswer();
     bool TakeRangeAnswer(long status, curl_off_t length);

@@ -38,7 +38,9 @@ public:
     qint64 Received() const { return FReceived; }
     qint64 ResumedFrom() const { return FResumedFrom; }
     // Stops the transfer: the reply finishes soon after, from the event loop, as Aborted. A
-    // transfer whose end is already on its way finishes as it ended.
+    // transfer that is still ending (its worker done, its end not yet handed over) finishes
+    // as it ended; one whose end was handed over but not yet taken finishes as Aborted even
+    // though its file target may already be complete.
     void Cancel();
 
     // Worker threads that have not returned yet, those of cancelled and dropped replies too.

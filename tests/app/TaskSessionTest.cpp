@@ -83,6 +83,19 @@ TEST_F(TaskSession, TheNextTaskStartsWhenAPlaceIsFreed)
     }
 }
 
+// A failed task the user restarts goes back to waiting and starts by itself once there is room.
+TEST_F(TaskSession, ARestartedTaskStartsWhenThereIsRoom)
+{
+    FSession.SetMaxTasks(1);
+    DemoSite().SetFault(QStringLiteral("/bytes/2000"), {EDemoFault::NotFound, 0});
+    ASSERT_TRUE(Add(QStringLiteral("/bytes/2000"), QStringLiteral("again.bin")));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return StateOf(0) == KFailed; }, 10000));
+    DemoSite().ClearFaults();
+    ASSERT_TRUE(FSession.Restart(0));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return StateOf(0) == KFinished; }, 10000)) << StateOf(0);
+    EXPECT_EQ(QFileInfo(FOut.filePath(QStringLiteral("again.bin"))).size(), 2000);
+}
+
 // At the end of a run every transfer stops and nothing starts in its place; the tasks stay,
 // waiting, for the list to keep.
 TEST_F(TaskSession, AShutdownStopsEveryTaskAndStartsNoOther)

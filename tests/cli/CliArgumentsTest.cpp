@@ -109,6 +109,12 @@ TEST(CliArguments, UsageErrorsNameTheProblem)
         {"no command", {}, "Usage"},
         {"unknown command", {"frobnicate"}, "frobnicate"},
         {"bad --set", {"--set", "NoEquals", "search", "x"}, "NoEquals"},
+        {"limit rate not a number", {"--limit-rate", "fast", "search", "x"}, "\"fast\""},
+        {"limit rate negative", {"--limit-rate", "-5", "search", "x"}, "--limit-rate"},
+        {"limit rate with a unit", {"--limit-rate", "200k", "search", "x"}, "\"200k\""},
+        {"proxy of another scheme", {"--proxy", "ftp://gate:21", "search", "x"}, "socks5://HOST:PORT"},
+        {"proxy without a port", {"--proxy", "http://gate", "search", "x"}, "http://HOST:PORT"},
+        {"proxy mode manual without address", {"--proxy", "manual", "search", "x"}, "--proxy"},
     };
     for (const auto& row : rows) {
         const TProgramRun run = RunCli(row.Args);
@@ -116,5 +122,9 @@ TEST(CliArguments, UsageErrorsNameTheProblem)
         EXPECT_EQ(run.ExitCode, 2) << row.Name << ": " << said.toStdString();
         EXPECT_TRUE(said.contains(row.InMessage)) << row.Name << ": " << said.toStdString();
     }
+    // A refused proxy address is not repeated: it may hold a password.
+    const TProgramRun run = RunCli({"--proxy", "ftp://ann:s3cret@gate:21", "search", "x"});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_FALSE((run.Err + run.Out).contains("s3cret")) << run.Err.toStdString();
 }
 } // namespace

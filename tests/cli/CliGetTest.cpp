@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
+#include "DemoProxy.h"
 #include "DemoSiteFixture.h"
 #include "Mp3ReadBack.h"
 #include "ProgramRun.h"
@@ -144,14 +146,16 @@ TEST(CliGet, SongsCarryTheirReplayGainAndEvenVolumeReachesTheReference)
     }
 }
 
-// The temporary files of tasks under way, anywhere below folder.
+// The temporary files of tasks under way, anywhere below folder; not the short-lived file an
+// atomic write of the resume state renames away by itself.
 QStringList TemporaryTaskFiles(const QString& folder)
 {
+    static const QRegularExpression atomicWrite(QStringLiteral("\\.part\\.resume\\.\\w+\\.part$"));
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        if (IsTemporaryTaskFile(it.fileName()))
+        if (IsTemporaryTaskFile(it.fileName()) && !atomicWrite.match(it.fileName()).hasMatch())
             files.append(file);
     }
     return files;
@@ -260,6 +264,81 @@ TEST(CliGet, TheVideosPictureBecomesTheCover)
             EXPECT_GT(head.indexOf("APIC"), head.indexOf("TIT2"));
         }
     }
+}
+
+// Every request of a song's way to an MP3 (video information, stream, cover) takes the
+// proxy the run names, and "none" goes around a proxy of the environment.
+TEST(CliGet, EveryRequestTakesTheChosenProxy)
+{
+    TestSupport::ResetDataFolders();
+    ASSERT_EQ(
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
+    TDemoProxy proxy(DemoSite().Port());
+    ASSERT_TRUE(proxy.Start());
+    const QString address = QString::fromStdString(proxy.Address());
+    const TDemoSong& song = DemoSite().Songs().at(1);
+    const struct
+    {
+        const char* Name;
+        QString Proxy;            // --proxy
+        QString EnvironmentProxy; // http_proxy of the program's environment
+        bool ThroughProxy;
+    } rows[] = {
+        {"manual", address, {}, true},
+        {"manual over another proxy of the environment", address, QStringLiteral("http://127.0.0.1:9"), true},
+        {"system", QStringLiteral("system"), address, true},
+        {"none", QStringLiteral("none"), address, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            env.remove(QString::fromLatin1(name));
+        if (!row.EnvironmentProxy.isEmpty())
+            env.insert(QStringLiteral("http_proxy"), row.EnvironmentProxy);
+        // A manual proxy takes the site's requests even when no_proxy names it.
+        if (row.ThroughProxy && row.Proxy == address)
+            env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
+        QTemporaryDir out;
+        DemoSite().ResetCounters();
+        proxy.ResetCounters();
+        const TProgramRun get = TestSupport::RunProgram(QStringLiteral("varnelo-cli"),
+                                                        {QStringLiteral("--proxy"), row.Proxy, QStringLiteral("get"),
+                                                         song.Id + u'=' + song.Title + u'=' + song.Artist,
+                                                         QStringLiteral("--dir"), out.path()},
+                                                        {.Env = env});
+        EXPECT_EQ(get.ExitCode, 0) << get.Err.toStdString();
+        EXPECT_FALSE(TestSupport::PicturesOf(out.filePath(QDir(out.path()).entryList(QDir::Files).value(0))).isEmpty());
+        EXPECT_GT(DemoSite().RequestCount(QStringLiteral("/thumb/") + song.Id + QStringLiteral(".jpg")), 0);
+        EXPECT_GE(DemoSite().TotalRequests(), 3);
+        EXPECT_EQ(proxy.Forwarded(), row.ThroughProxy ? DemoSite().TotalRequests() : 0);
+    }
+}
+
+// A proxy that refuses the connection fails the song with a reason that names the proxy.
+TEST(CliGet, ARefusingProxyIsNamed)
+{
+    TestSupport::ResetDataFolders();
+    ASSERT_EQ(
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
+    // Bound and closed again at once: nothing listens there.
+    int port = 0;
+    {
+        TDemoProxy gone(DemoSite().Port());
+        ASSERT_TRUE(gone.Start());
+        port = QUrl(QString::fromStdString(gone.Address())).port();
+    }
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    QTemporaryDir out;
+    DemoSite().ResetCounters();
+    const TProgramRun get = TestSupport::RunProgram(
+        QStringLiteral("varnelo-cli"), QStringList{QStringLiteral("--proxy"), address}
+                                           << ServiceInfo() << QStringLiteral("get") << DemoSite().Songs().at(0).Id
+                                           << QStringLiteral("--dir") << out.path());
+    EXPECT_EQ(get.ExitCode, 1);
+    EXPECT_TRUE(get.Err.contains("cannot connect to the proxy " + address.toLatin1())) << get.Err.toStdString();
+    EXPECT_EQ(DemoSite().TotalRequests(), 0);
 }
 
 TEST(CliGet, WithoutServiceInformationItSaysWhatToDo)

@@ -3,15 +3,12 @@
 // the task's reason names the real cause.
 #include <memory>
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "DemoSite.h"
 #include "DemoVideo.h"
 #include "DownloadTestFixture.h"
+#include "RefusingPort.h"
 #include "TestSupport.h"
 #include "net/RetryPolicy.h"
 #include "video/YoutubeFLVGet.h"
@@ -19,31 +16,6 @@
 namespace
 {
 using TestSupport::ReadFile;
-
-// A loopback port that is bound but not listening: connections to it are refused.
-class TRefusingPort final
-{
-public:
-    TRefusingPort()
-    {
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            FPort = ntohs(address.sin_port);
-    }
-    ~TRefusingPort() { ::close(FSocket); }
-    Q_DISABLE_COPY_MOVE(TRefusingPort)
-
-    QString BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(FPort); }
-    bool IsValid() const { return FPort != 0; }
-
-private:
-    int FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-    int FPort = 0;
-};
 
 // Tasks for the first song, whose waits are recorded: their reasons and the waits asked for
 // (none is taken).
@@ -110,7 +82,7 @@ private:
 TEST_F(ResolverRetryTest, FailuresThatMayPassAreRetried)
 {
     const TRefusingPort refusing;
-    ASSERT_TRUE(refusing.IsValid());
+    ASSERT_TRUE(refusing.Port() != 0);
     const QString info = QStringLiteral("/get_video_info?&video_id=") + Id();
     const QString watch = QStringLiteral("/watch?v=") + Id();
     const QString status503 = QStringLiteral(": HTTP status 503");

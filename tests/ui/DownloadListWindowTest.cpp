@@ -386,6 +386,8 @@ TEST_F(Options, OkStoresEveryChoiceAndRaisesTheLimitAtOnce)
         ui.cbRestart->setChecked(false);
         ui.cbAutoUpdate->setChecked(false);
         ui.cbShowAddTask->setChecked(true);
+        EXPECT_TRUE(ui.cbConvertStreaming->isChecked());
+        ui.cbConvertStreaming->setChecked(false);
         ui.edtMaxTasks->setValue(3);
         ui.btnOk->click();
     });
@@ -394,6 +396,8 @@ TEST_F(Options, OkStoresEveryChoiceAndRaisesTheLimitAtOnce)
     EXPECT_FALSE(settings.GetSettingBool(QStringLiteral("Update.AutoCheck")));
     EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
     EXPECT_EQ(settings.GetSettingInteger(QStringLiteral("Settings.MaxTasks")), 3);
+    EXPECT_FALSE(settings.GetSettingBool(QStringLiteral("Convert.Streaming")));
+    EXPECT_FALSE(Session().Conversion().Streaming) << "the next task converts after its download";
     EXPECT_EQ(Running(), 3);
     EXPECT_EQ(FForm->DownloadListForm()->Form()->edtMaxTasks->value(), 3);
     EXPECT_FALSE(FForm->DownloadListForm()->Form()->cbRestart->isChecked() &&

@@ -50,6 +50,8 @@ namespace
 {
 // How long the saved list waits for the first page at most.
 constexpr int KListRestoreLatestMs = 1500;
+// How soon a download asked for during the restore's question is tried again.
+constexpr int KDownloadRetryMs = 200;
 constexpr int KMainFormWidth = 500;
 constexpr int KDefaultHeight = 720;
 
@@ -169,8 +171,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<
 
 TfrmMain::~TfrmMain()
 {
-    // The handlers of the conversions refer to the scheduler, the list frame shows it: the
-    // frame goes first, then the conversions, then the scheduler.
+    // The list frame shows the session's tasks: it goes first.
     delete FDownloadListForm;
     FSession.reset();
 }
@@ -267,6 +268,11 @@ bool TfrmMain::ShowPrepareDownload(TUrlInfo& info, bool lookUpTitle)
 void TfrmMain::Download(TUrlInfo info, bool lookUpTitle)
 {
     // A task added before the saved list is back would be lost to it: the list comes first.
+    // While the restore asks its question, a download (a link handed over) waits for it.
+    if (FRestoringList) {
+        QTimer::singleShot(KDownloadRetryMs, this, [this, info, lookUpTitle] { Download(info, lookUpTitle); });
+        return;
+    }
     RestoreList();
     if (!ShowPrepareDownload(info, lookUpTitle))
         return;
@@ -319,10 +325,12 @@ void TfrmMain::SaveAndStopDownloads()
         store->Detach();
     }
     SettingsStore().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FSession->MaxTasks());
-    // The unfinished tasks resume from their partial files at the next start.
+    // The unfinished tasks resume from their partial files at the next start. Before the saved
+    // list was read, its tasks' files are not known: the folder is left as it is.
     const QSet<QString> resumable = ResumableTaskFiles(FSession->List());
     FSession->Shutdown();
-    ClearTemporaryDir(SettingsStore(), resumable);
+    if (FListLoaded)
+        ClearTemporaryDir(SettingsStore(), resumable);
 }
 
 void TfrmMain::PlaceWindow()
@@ -632,7 +640,8 @@ void TfrmMain::showEvent(QShowEvent* event)
     FCenterView->ShowHotSongs();
     // The saved list comes after the first page: a long one must not keep the window blank.
     // A page that takes long to come does not hold it back for more than a moment.
-    connect(FCenterView, &TfrmCenterView::firstPageShown, this, &TfrmMain::RestoreList);
+    // Queued: the restore may ask a question, and no dialog opens inside a browser's signal.
+    connect(FCenterView, &TfrmCenterView::firstPageShown, this, &TfrmMain::RestoreList, Qt::QueuedConnection);
     QTimer::singleShot(KListRestoreLatestMs, this, &TfrmMain::RestoreList);
     UpdateTaskStatus();
 }
@@ -646,9 +655,12 @@ void TfrmMain::RestoreList()
         FSession->KeepListIn(SettingsStore().UserDataPath() + QStringLiteral("downloadlist.sav"));
     connect(&store, &TDownloadListStore::WriteFailed, this,
             [this](const QString& reason) { FStatus->SetStatusInfo(reason); });
+    FRestoringList = true;
     const TDownloadListLoad load =
         FSession->Restore(SettingsStore(), {[this] { return FEngine->ShowMessage(KvMsg::ContinueLastTask); },
                                             [this] { ShowDownloadList(true); }});
+    FRestoringList = false;
+    FListLoaded = load.Ok;
     DebugLog::LogTag(QStringLiteral("DownloadList"), QStringLiteral("restored %1 tasks").arg(FSession->Count()));
     if (!load.Ok)
         FEngine->ShowErrorMessage(load.Error, QString(), false);

@@ -29,7 +29,6 @@ class TfrmSearchFrame;
 class TfrmStatus;
 class TDesktopNotifier;
 class TDownloadItem;
-class TDownloadListStore;
 class TTaskNoticeBatch;
 class TTaskSession;
 struct TUrlInfo;
@@ -132,8 +131,6 @@ private:
     QPointer<TfrmKvUpdateForm> FAutoUpdateForm;
     QPointer<TfrmKvAboutForm> FAboutForm;
     std::unique_ptr<TTaskSession> FSession;
-    // Keeps the list on disk as it changes; made when the saved list is restored (a hidden
-    // start never replaces it).
     TTaskNoticeBatch* FNoticeBatch = nullptr;
     TDesktopNotifier* FNotifier = nullptr;
     bool FDownloadsStopped = false;
@@ -144,5 +141,7 @@ private:
     bool FListVisibled = false;
     bool FInited = false;
     bool FListRestored = false;
+    bool FRestoringList = false; // the restore's question is open
+    bool FListLoaded = false;    // the saved list was read: the temporary folder may be tidied
     bool FExiting = false;
 };

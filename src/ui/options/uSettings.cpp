@@ -65,6 +65,7 @@ void TfrmSettings::LoadSettings()
     FUi->cbAutoUpdate->setChecked(settings.GetSettingBool(QStringLiteral("Update.AutoCheck")));
     FUi->cbShowAddTask->setChecked(settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
     FUi->cbNotify->setChecked(settings.GetSettingBool(QStringLiteral("Settings.Notify")));
+    FUi->cbConvertStreaming->setChecked(settings.GetSettingBool(QStringLiteral("Convert.Streaming")));
     FUi->cbRestart->setChecked(settings.GetMessageShowAgainResult(KvMsg::ContinueLastTask.Number) == 1);
     FUi->edtMaxTasks->setValue(FSession.MaxTasks());
     FUi->edtUpdateURL->setText(StoredServerAddress());
@@ -118,5 +119,8 @@ bool TfrmSettings::SaveSettings()
     settings.SetMessageShowAgainResult(KvMsg::ContinueLastTask.Number, FUi->cbRestart->isChecked() ? 1 : 2);
     settings.SetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask"), FUi->cbShowAddTask->isChecked());
     settings.SetSettingBool(QStringLiteral("Settings.Notify"), FUi->cbNotify->isChecked());
+    // From the next task on: a conversion already following its transfer goes on.
+    settings.SetSettingBool(QStringLiteral("Convert.Streaming"), FUi->cbConvertStreaming->isChecked());
+    FSession.Conversion().Streaming = FUi->cbConvertStreaming->isChecked();
     return true;
 }
