@@ -1,7 +1,9 @@
 // Times our MP3 conversion against the ffmpeg program with the same encoder settings (LAME's
 // defaults, 192 kbit/s, 44100 Hz stereo), one at a time and two at once, and our tag write on
-// a 10 MB MP3 against cp of the same file. Inputs are 4-minute MP4 (H.264 + AAC) and FLV
-// (Sorenson + MP3) files with music-like sound (chords, vibrato and pink noise), made here.
+// a 10 MB MP3 against cp of the same file; beside our plain conversion, the same with the
+// loudness measured on the way (ReplayGain) and with the volume evened out. Inputs are
+// 4-minute MP4 (H.264 + AAC) and FLV (Sorenson + MP3) files with music-like sound (chords,
+// vibrato and pink noise), made here.
 //
 //   bench_convert [ROUNDS]       (the median of ROUNDS runs is printed; default 3)
 
@@ -99,8 +101,15 @@ TTiming TimePrograms(const std::vector<QStringList>& commands)
     return {Now() - wall, ChildrenCpu() - cpu};
 }
 
+enum class ELoudness
+{
+    None,     // plain conversion
+    Measured, // the loudness measured while it converts
+    Evened,   // the volume evened out: a measuring pass, then the conversion with the gain
+};
+
 // Our conversions, each with its own encoder, all at once.
-TTiming TimeOurs(const std::vector<std::pair<QString, QString>>& jobs)
+TTiming TimeOurs(const std::vector<std::pair<QString, QString>>& jobs, ELoudness loudness = ELoudness::None)
 {
     std::vector<std::unique_ptr<TFFEncoder>> encoders;
     int ended = 0;
@@ -111,7 +120,10 @@ TTiming TimeOurs(const std::vector<std::pair<QString, QString>>& jobs)
     for (const auto& [in, out] : jobs) {
         auto encoder = std::make_unique<TFFEncoder>();
         const int index = encoder->AddTask(in, {});
-        encoder->SetOutputFile(index, out, MakeAudioOutputOptions(out, ".mp3", 0, 192));
+        TOutputOptions options = MakeAudioOutputOptions(out, ".mp3", 0, 192);
+        options.MeasureLoudness = loudness == ELoudness::Measured;
+        options.EvenVolume = loudness == ELoudness::Evened;
+        encoder->SetOutputFile(index, out, options);
         encoder->OnTerminate = [&](TFFEncoder*, const TTerminateInfo& info) {
             allFinished = allFinished && info.Finished;
             if (++ended == static_cast<int>(jobs.size()))
@@ -222,16 +234,20 @@ int main(int argc, char** argv)
 
     for (const auto& [name, input] :
          {std::pair{"4-min MP4 (H.264+AAC) -> MP3", mp4}, std::pair{"4-min FLV (Sorenson+MP3) -> MP3", flv}}) {
-        std::vector<TTiming> ours, peer;
+        std::vector<TTiming> ours, measured, evened, peer;
         for (int i = 0; i < rounds; ++i) {
             // Alternate which side goes first, so neither always meets a warmer machine.
             if (i % 2)
                 peer.push_back(TimePrograms({FfmpegConvert(input, dir.filePath("peer.mp3"))}));
             ours.push_back(TimeOurs({{input, dir.filePath("ours.mp3")}}));
+            measured.push_back(TimeOurs({{input, dir.filePath("measured.mp3")}}, ELoudness::Measured));
+            evened.push_back(TimeOurs({{input, dir.filePath("evened.mp3")}}, ELoudness::Evened));
             if (i % 2 == 0)
                 peer.push_back(TimePrograms({FfmpegConvert(input, dir.filePath("peer.mp3"))}));
         }
         Print(name, Median(ours), Median(peer), "ffmpeg");
+        Print("  loudness measured (ReplayGain)", Median(measured), Median(ours), "plain");
+        Print("  volume evened out", Median(evened), Median(ours), "plain");
     }
     {
         std::vector<TTiming> ours, peer;

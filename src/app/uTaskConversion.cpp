@@ -41,7 +41,7 @@ void TTaskConversion::StopAll()
 void TTaskConversion::TransferProgress(TDownloadItem* item, qint64 readed)
 {
     // Progress is reported for the file transfer only (not for a redirect's page).
-    if (!Streaming || !item || item->FileName.isEmpty() || item->Record.SavePath.isEmpty())
+    if (!Streaming || EvenVolume || !item || item->FileName.isEmpty() || item->Record.SavePath.isEmpty())
         return;
     const auto run = FStreams.find(item->FileName);
     if (run == FStreams.end()) {
@@ -176,6 +176,7 @@ void TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileNa
     const TUrlInfo& info = item->Record;
     const QString savePath = info.SavePath;
     const bool removeTemporary = RemoveTemporaryFiles;
+    const bool replayGain = ReplayGain;
     const std::shared_ptr<TCoverFetch> cover = TCoverFetch::Start(
         WithCover ? CoverUrl(SettingsStore().GetSettingString(QStringLiteral("ThumbnailURL")), info.Id) : QString());
     TConversionRequest request;
@@ -185,12 +186,16 @@ void TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileNa
     request.Bitrate = info.Bitrate;
     request.Length = info.Long;
     request.Source = source;
+    request.MeasureLoudness = replayGain;
+    // A conversion alongside that began before the option was set cannot read its input twice.
+    request.EvenVolume = EvenVolume && !source;
     FConversions.push_back(FQueue.Start(request));
     // The handler finds the task again by its save path (it may have been removed meanwhile).
     // It runs only while this object holds the reply.
     QObject::connect(
         FConversions.back().get(), &TConversionReply::finished,
-        [this, conversion = FConversions.back().get(), savePath, fileName, removeTemporary, info, cover, source] {
+        [this, conversion = FConversions.back().get(), savePath, fileName, removeTemporary, replayGain, info, cover,
+         source] {
             const std::shared_ptr<TConversionReply> reply = TakeConversion(conversion); // dropped on return
             const TConversionError& error = reply->Result();
             // A conversion alongside that ended before its transfer leaves the file to the
@@ -212,16 +217,17 @@ void TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileNa
             // the list while it converts still gets a tagged file. The waiting handler holds
             // the fetch until it has ended.
             const std::weak_ptr<int> alive = FAlive;
-            cover->WhenDone(
-                [this, alive, savePath, info, output = reply->OutputFile(), cover](const QByteArray& picture) {
-                    const bool tagged = WriteMp3Tags(output, info.Title, info.Artist, info.Album, picture);
-                    if (alive.expired())
-                        return;
-                    if (tagged)
-                        Ended(savePath, {});
-                    else
-                        Ended(savePath, {EConversionError::Tags, QStringLiteral("cannot write the tags of ") + output});
-                });
+            const TLoudness loudness = replayGain ? reply->Loudness() : TLoudness();
+            cover->WhenDone([this, alive, savePath, info, output = reply->OutputFile(), cover,
+                             loudness](const QByteArray& picture) {
+                const bool tagged = WriteMp3Tags(output, info.Title, info.Artist, info.Album, picture, loudness);
+                if (alive.expired())
+                    return;
+                if (tagged)
+                    Ended(savePath, {});
+                else
+                    Ended(savePath, {EConversionError::Tags, QStringLiteral("cannot write the tags of ") + output});
+            });
         });
 }
 

@@ -55,6 +55,13 @@ public:
     bool WithCover = true;
     // Whether a conversion may run alongside its transfer.
     bool Streaming = true;
+    // Whether the MP3 gets the ReplayGain 2.0 track gain and peak, measured while it converts
+    // (setting "Convert.ReplayGain").
+    bool ReplayGain = true;
+    // Whether the song is brought to the ReplayGain reference loudness before it is encoded
+    // (setting "Convert.EvenVolume"). Its conversion reads the whole download, so none runs
+    // alongside the transfer.
+    bool EvenVolume = false;
 
     // The owner's report of a task's transfer: its progress, its changes of state, and its
     // end with the downloaded file. False from DownloadFinished when nothing is converted.

@@ -7,6 +7,8 @@
 #include "common/FileFunctions.h"
 #include "convert/ConversionRequest.h"
 #include "convert/FFEncoder.h"
+#include "convert/ID3v2.h"
+#include "framework/KvSettings.h"
 
 namespace
 {
@@ -16,6 +18,7 @@ struct TConvertArgs
     QString Output;
     int Bitrate = 128;
     int Length = 0;
+    bool EvenVolume = false;
 };
 
 void DeclareConvert(QCommandLineParser& parser)
@@ -27,6 +30,9 @@ void DeclareConvert(QCommandLineParser& parser)
          QStringLiteral("KBITS")},
         {QStringLiteral("length"), QStringLiteral("Converts only the first SECONDS (0: all, the default)."),
          QStringLiteral("SECONDS")},
+        {QStringLiteral("even-volume"),
+         QStringLiteral("Bring the song to the ReplayGain loudness (-18 LUFS, true peak at most -1 dBTP) before it "
+                        "is encoded.")},
     });
 }
 
@@ -41,6 +47,7 @@ std::optional<TConvertArgs> ReadConvertArgs(const TCliArgs& args)
         args.UsageError(QStringLiteral("convert needs IN and OUT"));
         return std::nullopt;
     }
+    parsed.EvenVolume = args.IsSet(QStringLiteral("even-volume"));
     parsed.Input = files[0];
     parsed.Output = QFileInfo(files[1]).absoluteFilePath();
     return parsed;
@@ -67,8 +74,13 @@ int RunConvert(const TCliArgs& args)
     }
     const QString type =
         QFileInfo(parsed->Output).suffix().isEmpty() ? QStringLiteral("mp3") : QFileInfo(parsed->Output).suffix();
-    encoder.SetOutputFile(index, parsed->Output,
-                          MakeAudioOutputOptions(parsed->Output, type, parsed->Length, parsed->Bitrate));
+    TOutputOptions output = MakeAudioOutputOptions(parsed->Output, type, parsed->Length, parsed->Bitrate);
+    // An ID3v2 tag belongs to MP3 files only.
+    const bool replayGain = type.compare(u"mp3", Qt::CaseInsensitive) == 0 &&
+                            SettingsStore().GetSettingBool(QStringLiteral("Convert.ReplayGain"));
+    output.MeasureLoudness = replayGain;
+    output.EvenVolume = parsed->EvenVolume;
+    encoder.SetOutputFile(index, parsed->Output, output);
 
     QEventLoop loop;
     TTerminateInfo result;
@@ -92,6 +104,15 @@ int RunConvert(const TCliArgs& args)
         CliError(ConversionErrorLine({result.ErrorKind, result.ExceptionMsg}));
         return 1;
     }
+    // The song's only tag: its ReplayGain.
+    if (replayGain && result.Loudness.Valid) {
+        TID3v2 tag;
+        tag.SetReplayGain(result.Loudness);
+        if (!tag.SaveToFile(parsed->Output)) {
+            CliError(QStringLiteral("cannot write the ReplayGain tag of %1").arg(parsed->Output));
+            return 1;
+        }
+    }
     CliProgress(QStringLiteral("converted"), true);
     CliPrint(parsed->Output);
     return 0;
@@ -100,7 +121,8 @@ int RunConvert(const TCliArgs& args)
 
 TCliCommand MakeConvertCommand()
 {
-    return {QStringLiteral("convert"), QStringLiteral("convert IN OUT.mp3 [--bitrate KBITS] [--length SECONDS]"),
+    return {QStringLiteral("convert"),
+            QStringLiteral("convert IN OUT.mp3 [--bitrate KBITS] [--length SECONDS] [--even-volume]"),
             QStringLiteral("converts the audio of a media file to MP3, 44100 Hz stereo (exit 0 only when finished)"),
             DeclareConvert, RunConvert};
 }

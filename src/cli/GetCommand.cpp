@@ -42,6 +42,9 @@ void DeclareGet(QCommandLineParser& parser)
         {QStringLiteral("no-cover"), QStringLiteral("Leave out the video's picture as the cover.")},
         {QStringLiteral("no-stream"),
          QStringLiteral("Convert each song after its download, not while it arrives (setting Convert.Streaming).")},
+        {QStringLiteral("even-volume"),
+         QStringLiteral("Bring each song to the ReplayGain loudness (-18 LUFS, true peak at most -1 dBTP) before it "
+                        "is encoded (setting Convert.EvenVolume).")},
     });
 }
 
@@ -77,6 +80,9 @@ int RunGet(const TCliArgs& args)
     conversion.WithCover = !args.IsSet(QStringLiteral("no-cover"));
     conversion.Streaming =
         !args.IsSet(QStringLiteral("no-stream")) && SettingsStore().GetSettingBool(QStringLiteral("Convert.Streaming"));
+    conversion.ReplayGain = SettingsStore().GetSettingBool(QStringLiteral("Convert.ReplayGain"));
+    conversion.EvenVolume = args.IsSet(QStringLiteral("even-volume")) ||
+                            SettingsStore().GetSettingBool(QStringLiteral("Convert.EvenVolume"));
     // One line per task and step; the run ends when every task has its MP3 or has failed.
     std::map<QString, bool> done; // by save path: written and tagged
     QEventLoop loop;
@@ -174,7 +180,7 @@ TCliCommand MakeGetCommand()
     return {
         QStringLiteral("get"),
         QStringLiteral("get ID[=TITLE[=ARTIST]]... [--bitrate N] [--title T] [--artist A] [--album B] [--dir DIR] "
-                       "[--max-tasks N] [--no-cover] [--no-stream]"),
+                       "[--max-tasks N] [--no-cover] [--no-stream] [--even-volume]"),
         QStringLiteral("the whole chain for videos of the site: resolve, download (N at once), convert to "
                        "MP3 and tag (with the video's picture as the cover), as the program's download dialog does"),
         &DeclareGet, &RunGet};

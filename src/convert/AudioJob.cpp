@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "common/DebugLog.h"
 #include "convert/FFmpegPtr.h"
 #include "convert/GrowingInput.h"
+#include "convert/LoudnessMeter.h"
 
 using namespace FFmpeg;
 
@@ -40,9 +42,18 @@ int Check(int ret, const char* what, EConversionError kind = EConversionError::E
 }
 
 // The decoder's sample format when the encoder takes it (no conversion, as the ffmpeg program
-// negotiates it), otherwise the encoder's first.
-AVSampleFormat EncoderSampleFormat(const AVCodec* codec, AVSampleFormat decoded)
+// negotiates it), otherwise the encoder's first. A gain is applied to float samples only.
+AVSampleFormat EncoderSampleFormat(const AVCodec* codec, AVSampleFormat decoded, bool withGain)
 {
+    if (withGain) {
+        for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
+            if (*f == AV_SAMPLE_FMT_FLTP || *f == AV_SAMPLE_FMT_FLT)
+                return *f;
+        if (codec->sample_fmts)
+            throw TJobError(EConversionError::NoEncoder,
+                            QStringLiteral("the encoder takes no float samples to even out the volume"));
+        return AV_SAMPLE_FMT_FLTP;
+    }
     if (!codec->sample_fmts)
         return decoded != AV_SAMPLE_FMT_NONE ? decoded : AV_SAMPLE_FMT_FLTP;
     for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
@@ -51,22 +62,51 @@ AVSampleFormat EncoderSampleFormat(const AVCodec* codec, AVSampleFormat decoded)
     return codec->sample_fmts[0];
 }
 
+void ApplyGain(AVFrame& frame, double gain)
+{
+    const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame.format));
+    const int channels = frame.ch_layout.nb_channels;
+    const int planes = planar ? channels : 1;
+    const int perPlane = frame.nb_samples * (planar ? 1 : channels);
+    const auto factor = static_cast<float>(gain);
+    for (int p = 0; p < planes; ++p) {
+        auto* samples = reinterpret_cast<float*>(frame.extended_data[p]);
+        for (int i = 0; i < perPlane; ++i)
+            samples[i] *= factor;
+    }
+}
+
+enum class EMeasure
+{
+    Nothing,
+    Input,  // the samples on their way to the encoder; nothing is encoded (MeasureOnly)
+    Output, // what the encoded audio decodes to, as players will hear it
+};
+
 class TAudioTranscoder final
 {
 public:
-    TAudioTranscoder(const TAudioJob& job, const std::atomic<bool>& stop, const TAudioJobProgress& progress)
-        : FJob(job), FStop(stop), FProgress(progress)
+    // gain: the linear factor applied to the samples before they are encoded.
+    TAudioTranscoder(const TAudioJob& job, const std::atomic<bool>& stop, const TAudioJobProgress& progress,
+                     EMeasure measure, double gain = 1)
+        : FJob(job), FStop(stop), FProgress(progress), FMeasure(measure), FGain(gain)
     {}
     ~TAudioTranscoder()
     {
         EndEncodeLoop(true);
+        EndMeterLoop(true);
         av_channel_layout_uninit(&FSwrLayout);
     }
     Q_DISABLE_COPY_MOVE(TAudioTranscoder)
 
     void OpenInput();
+    // The encoder, whose format the decoded audio is brought to; then the file it writes.
+    void OpenEncoder();
     void OpenOutput(const QString& fileName);
     void Run();
+    // Decodes the whole input into the meter only (EMeasure::Input): nothing is encoded.
+    void MeasureOnly();
+    TLoudness Loudness() const { return FMeter ? FMeter->Result() : TLoudness(); }
 
 private:
     void Decode();
@@ -77,6 +117,10 @@ private:
     void EncodeFromFifo(bool flush);
     bool ReadFrameFromFifo(int frameSize, bool flush);
     void Encode(AVFrame* frame);
+    void OpenOutputMeter();
+    void MeasureEncoded(const AVPacket* packet);
+    void MeterLoop();
+    void EndMeterLoop(bool abort);
     void EncodeLoop();
     void EndEncodeLoop(bool abort);
     void ReportProgress(bool force);
@@ -87,6 +131,24 @@ private:
     const TAudioJob& FJob;
     const std::atomic<bool>& FStop;
     const TAudioJobProgress& FProgress;
+    const EMeasure FMeasure;
+    const double FGain;
+    std::unique_ptr<TLoudnessMeter> FMeter;
+    TCodecPtr FCheckDecoder; // decodes the encoded packets for the meter (EMeasure::Output)
+    TFramePtr FCheckFrame{av_frame_alloc()};
+    // The meter runs beside the encoder, which only hands its packets over: measuring takes
+    // about a third of the encoder's time (mostly libebur128's true peak), so on the encoding
+    // thread it would slow every conversion down. A null packet ends the queue. Bounded: when
+    // the meter falls behind (the processors busy with other conversions) the encoder waits
+    // for it rather than holding the song's packets.
+    std::mutex FMeterMutex;
+    std::condition_variable FMeterWake;
+    std::condition_variable FMeterRoom;
+    std::deque<TPacketPtr> FMeterQueue;
+    bool FMeterWaiting = false; // woken for a batch of packets, not for each one
+    bool FMeterGone = false;    // the meter failed: nothing waits for it any more
+    std::exception_ptr FMeterError;
+    std::thread FMeterThread;
 
     TAvioPtr FAvio; // the reader of a growing input; outlives FInput, which uses it
     TInputPtr FInput;
@@ -191,17 +253,12 @@ void TAudioTranscoder::OpenInput()
     Check(avcodec_open2(FDecoder.get(), codec, nullptr), "cannot open the audio decoder", EConversionError::Read);
 }
 
-void TAudioTranscoder::OpenOutput(const QString& fileName)
+void TAudioTranscoder::OpenEncoder()
 {
     const QByteArray ext = FJob.FileExt.toUtf8();
     const AVOutputFormat* format = av_guess_format(nullptr, ("x" + ext).constData(), nullptr);
     if (!format)
         throw TJobError(EConversionError::NoEncoder, QStringLiteral("no output format for \"%1\"").arg(FJob.FileExt));
-    AVFormatContext* context = nullptr;
-    const QByteArray url = "file:" + QFile::encodeName(fileName);
-    Check(avformat_alloc_output_context2(&context, format, nullptr, url.constData()), "cannot set up the output");
-    FOutput.reset(context);
-
     const AVCodec* codec = FJob.AudioCodec.isEmpty()
                                ? avcodec_find_encoder(format->audio_codec)
                                : avcodec_find_encoder_by_name(FJob.AudioCodec.toUtf8().constData());
@@ -212,7 +269,7 @@ void TAudioTranscoder::OpenOutput(const QString& fileName)
         throw std::bad_alloc();
     av_channel_layout_default(&FEncoder->ch_layout, FJob.AudioChannels > 0 ? FJob.AudioChannels : 2);
     FEncoder->sample_rate = FJob.AudioSampleRate > 0 ? FJob.AudioSampleRate : 44100;
-    FEncoder->sample_fmt = EncoderSampleFormat(codec, FDecoder->sample_fmt);
+    FEncoder->sample_fmt = EncoderSampleFormat(codec, FDecoder->sample_fmt, FGain != 1);
     FEncoder->bit_rate = FJob.AudioBitrate;
     FEncoder->time_base = AVRational{1, FEncoder->sample_rate};
     if (format->flags & AVFMT_GLOBALHEADER)
@@ -220,12 +277,11 @@ void TAudioTranscoder::OpenOutput(const QString& fileName)
     Check(avcodec_open2(FEncoder.get(), codec, nullptr), "cannot open the audio encoder");
     if (FEncoder->frame_size > 0)
         FFrameSize = FEncoder->frame_size;
-
-    FOutStream = avformat_new_stream(FOutput.get(), nullptr);
-    if (!FOutStream)
-        throw std::bad_alloc();
-    FOutStream->time_base = FEncoder->time_base;
-    Check(avcodec_parameters_from_context(FOutStream->codecpar, FEncoder.get()), "encoder parameters");
+    if (FMeasure == EMeasure::Input)
+        FMeter = std::make_unique<TLoudnessMeter>(FEncoder->ch_layout.nb_channels, FEncoder->sample_rate,
+                                                  FEncoder->sample_fmt);
+    else if (FMeasure == EMeasure::Output)
+        OpenOutputMeter();
 
     FFifo.reset(av_audio_fifo_alloc(FEncoder->sample_fmt, FEncoder->ch_layout.nb_channels, 4096));
     if (!FFifo)
@@ -233,6 +289,54 @@ void TAudioTranscoder::OpenOutput(const QString& fileName)
     FStartSamples = av_rescale(qMax<int64_t>(FJob.TimeStart, 0), FEncoder->sample_rate, AV_TIME_BASE);
     if (FJob.TimeLength > 0)
         FLimitSamples = qMax<int64_t>(av_rescale(FJob.TimeLength, FEncoder->sample_rate, AV_TIME_BASE), 1);
+}
+
+// A lossy encoder changes the loudness (LAME at 128 kbit/s takes about half a dB off a
+// tone), so the tags measure the encoded audio, decoded packet by packet as it is written.
+void TAudioTranscoder::OpenOutputMeter()
+{
+    const AVCodec* codec = avcodec_find_decoder(FEncoder->codec_id);
+    if (!codec)
+        throw TJobError(EConversionError::NoEncoder, QStringLiteral("no decoder to measure the encoded audio"));
+    FCheckDecoder.reset(avcodec_alloc_context3(codec));
+    if (!FCheckDecoder || !FCheckFrame)
+        throw std::bad_alloc();
+    Check(av_channel_layout_copy(&FCheckDecoder->ch_layout, &FEncoder->ch_layout), "channel layout");
+    FCheckDecoder->sample_rate = FEncoder->sample_rate;
+    Check(avcodec_open2(FCheckDecoder.get(), codec, nullptr), "cannot open the decoder of the encoded audio");
+}
+
+// Null flushes the decoder at the end.
+void TAudioTranscoder::MeasureEncoded(const AVPacket* packet)
+{
+    const int sent = avcodec_send_packet(FCheckDecoder.get(), packet);
+    if (sent < 0 && sent != AVERROR_INVALIDDATA)
+        Check(sent, "cannot decode the encoded audio");
+    for (;;) {
+        const int ret = avcodec_receive_frame(FCheckDecoder.get(), FCheckFrame.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF || ret == AVERROR_INVALIDDATA)
+            return;
+        Check(ret, "cannot decode the encoded audio");
+        if (!FMeter)
+            FMeter = std::make_unique<TLoudnessMeter>(FCheckFrame->ch_layout.nb_channels, FCheckFrame->sample_rate,
+                                                      FCheckFrame->format);
+        FMeter->Add(FCheckFrame->extended_data, FCheckFrame->nb_samples);
+        av_frame_unref(FCheckFrame.get());
+    }
+}
+
+void TAudioTranscoder::OpenOutput(const QString& fileName)
+{
+    const AVOutputFormat* format = av_guess_format(nullptr, ("x" + FJob.FileExt.toUtf8()).constData(), nullptr);
+    AVFormatContext* context = nullptr;
+    const QByteArray url = "file:" + QFile::encodeName(fileName);
+    Check(avformat_alloc_output_context2(&context, format, nullptr, url.constData()), "cannot set up the output");
+    FOutput.reset(context);
+    FOutStream = avformat_new_stream(FOutput.get(), nullptr);
+    if (!FOutStream)
+        throw std::bad_alloc();
+    FOutStream->time_base = FEncoder->time_base;
+    Check(avcodec_parameters_from_context(FOutStream->codecpar, FEncoder.get()), "encoder parameters");
 
     Check(avio_open(&FOutput->pb, url.constData(), AVIO_FLAG_WRITE), "cannot create the output",
           EConversionError::Write);
@@ -324,6 +428,12 @@ void TAudioTranscoder::Push(uint8_t** data, int count)
     std::vector<void*> planes(static_cast<size_t>(planar ? channels : 1));
     for (size_t i = 0; i < planes.size(); ++i)
         planes[i] = data[i] + static_cast<ptrdiff_t>(offset) * step;
+    if (FMeasure == EMeasure::Input) {
+        FMeter->Add(reinterpret_cast<const uint8_t* const*>(planes.data()), keep);
+        FKept += keep;
+        FLimitReached = FLimitSamples > 0 && FKept >= FLimitSamples;
+        return;
+    }
     std::unique_lock lock(FMutex);
     // At most about a second of audio waits for the encoder; once full, decoding resumes at
     // half a second, so the two threads do not wake each other for every frame.
@@ -382,6 +492,8 @@ bool TAudioTranscoder::ReadFrameFromFifo(int frameSize, bool flush)
                                FEncoder->ch_layout.nb_channels, FEncoder->sample_fmt);
     if (av_audio_fifo_read(FFifo.get(), reinterpret_cast<void**>(FEncodeFrame->extended_data), available) < available)
         throw TJobError(EConversionError::Encode, QStringLiteral("audio buffer read failed"));
+    if (FGain != 1)
+        ApplyGain(*FEncodeFrame, FGain);
     FEncodeFrame->pts = FNextPts;
     FNextPts += FEncodeFrame->nb_samples;
     return true;
@@ -441,6 +553,25 @@ void TAudioTranscoder::Encode(AVFrame* frame)
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return;
         Check(ret, "encoding failed");
+        if (FCheckDecoder) {
+            TPacketPtr copy(av_packet_clone(FEncodedPacket.get()));
+            if (!copy)
+                throw std::bad_alloc();
+            constexpr size_t KMeterBatch = 32; // packets, about a second of audio
+            constexpr size_t KMeterQueueLimit = 4 * KMeterBatch;
+            bool wake = false;
+            {
+                std::unique_lock lock(FMeterMutex);
+                FMeterRoom.wait(lock, [&] { return FMeterQueue.size() < KMeterQueueLimit || FMeterGone; });
+                if (!FMeterGone)
+                    FMeterQueue.push_back(std::move(copy));
+                wake = FMeterWaiting && FMeterQueue.size() >= KMeterBatch;
+                if (wake)
+                    FMeterWaiting = false;
+            }
+            if (wake)
+                FMeterWake.notify_one();
+        }
         av_packet_rescale_ts(FEncodedPacket.get(), FEncoder->time_base, FOutStream->time_base);
         FEncodedPacket->stream_index = FOutStream->index;
         Check(av_interleaved_write_frame(FOutput.get(), FEncodedPacket.get()), "cannot write the output",
@@ -487,8 +618,57 @@ void TAudioTranscoder::CheckCompleteness() const
                                                          .arg(expectedUs / AV_TIME_BASE));
 }
 
+// The meter thread's body: the encoded packets as they come, then the decoder's rest.
+void TAudioTranscoder::MeterLoop()
+{
+    try {
+        for (;;) {
+            TPacketPtr packet;
+            {
+                std::unique_lock lock(FMeterMutex);
+                if (FMeterQueue.empty()) {
+                    FMeterWaiting = true;
+                    FMeterWake.wait(lock, [&] { return !FMeterWaiting; });
+                }
+                packet = std::move(FMeterQueue.front());
+                FMeterQueue.pop_front();
+            }
+            FMeterRoom.notify_one();
+            MeasureEncoded(packet.get());
+            if (!packet)
+                return;
+        }
+    } catch (...) {
+        FMeterError = std::current_exception();
+        const std::lock_guard lock(FMeterMutex);
+        FMeterGone = true;
+        FMeterQueue.clear();
+    }
+    FMeterRoom.notify_one();
+}
+
+// Ends the meter thread: after the last packet, or without measuring the rest (abort).
+void TAudioTranscoder::EndMeterLoop(bool abort)
+{
+    if (!FMeterThread.joinable())
+        return;
+    {
+        const std::lock_guard lock(FMeterMutex);
+        if (abort)
+            FMeterQueue.clear();
+        FMeterQueue.push_back(nullptr);
+        FMeterWaiting = false;
+    }
+    FMeterWake.notify_one();
+    FMeterThread.join();
+    if (FMeterError && !abort)
+        std::rethrow_exception(FMeterError);
+}
+
 void TAudioTranscoder::Run()
 {
+    if (FCheckDecoder)
+        FMeterThread = std::thread([this] { MeterLoop(); });
     FEncodeThread = std::thread([this] { EncodeLoop(); });
     try {
         Decode();
@@ -500,9 +680,16 @@ void TAudioTranscoder::Run()
     CheckCompleteness();
     EncodeFromFifo(true);
     Encode(nullptr);
+    EndMeterLoop(false);
     Check(av_write_trailer(FOutput.get()), "cannot finish the output", EConversionError::Write);
     Check(avio_closep(&FOutput->pb), "cannot write the output", EConversionError::Write);
     ReportProgress(true);
+}
+
+void TAudioTranscoder::MeasureOnly()
+{
+    Decode();
+    CheckCompleteness();
 }
 
 void TAudioTranscoder::Decode()
@@ -555,13 +742,28 @@ TAudioJobResult RunAudioJob(const TAudioJob& job, const std::atomic<bool>& stop,
     TAudioJobResult result;
     TAtomicFile output;
     try {
-        TAudioTranscoder transcoder(job, stop, progress);
+        double gain = 1;
+        if (job.EvenVolume) {
+            if (job.Source)
+                throw TJobError(EConversionError::Encode,
+                                QStringLiteral("the volume is evened out only from a whole file"));
+            const TAudioJobProgress silent; // the pass reports no progress of its own
+            TAudioTranscoder pass(job, stop, silent, EMeasure::Input);
+            pass.OpenInput();
+            pass.OpenEncoder();
+            pass.MeasureOnly();
+            gain = EvenVolumeGain(pass.Loudness());
+        }
+        TAudioTranscoder transcoder(job, stop, progress, job.MeasureLoudness ? EMeasure::Output : EMeasure::Nothing,
+                                    gain);
         transcoder.OpenInput();
+        transcoder.OpenEncoder();
         // Written beside the output and renamed over it only when the run finished.
         if (!output.Open(job.OutputFile))
             throw TJobError(EConversionError::Write, output.ErrorText());
         transcoder.OpenOutput(output.WritePath());
         transcoder.Run();
+        result.Loudness = transcoder.Loudness();
         // A growing input must have arrived whole: its transfer completed, not abandoned.
         // A stop that came after the last packet still keeps the file from its name.
         if (stop.load() || (job.Source && (job.Source->IsAbandoned() || job.Source->CompleteSize() < 0)))

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "convert/ConversionError.h"
+#include "convert/Loudness.h"
 
 class TGrowingInput;
 
@@ -29,12 +30,21 @@ struct TAudioJob
     int64_t AudioBitrate = 128000; // bit/s
     int64_t TimeStart = 0;         // microseconds of the input skipped
     int64_t TimeLength = 0;        // microseconds written at most; 0 or less: no limit
+    // The written audio's loudness is measured as it is written (TAudioJobResult::Loudness).
+    bool MeasureLoudness = false;
+    // The samples are brought to the ReplayGain reference loudness (EvenVolumeGain) before
+    // they are encoded. The gain must be known before the first frame is encoded, so the
+    // input is decoded once more, quickly and without encoding, to measure it first. Needs a
+    // whole file: a growing input cannot be read twice.
+    bool EvenVolume = false;
 };
 
 // Kind None: the output file is complete under its name; Stopped: ended by the stop flag.
 struct TAudioJobResult
 {
     TConversionError Error;
+    // Of the written audio as it decodes; valid only when MeasureLoudness and not silent.
+    TLoudness Loudness;
 
     bool Finished() const { return !Error.IsError(); }
 };

@@ -42,9 +42,11 @@ std::shared_ptr<TConversionReply> TConversionQueue::Start(const TConversionReque
         reply->EndLater({EConversionError::NotMedia, QStringLiteral("cannot open the input as media")});
         return reply;
     }
-    encoder->SetOutputFile(
-        index, request.OutputFile,
-        MakeAudioOutputOptions(request.OutputFile, request.ConvertType, request.Length, request.Bitrate));
+    TOutputOptions output =
+        MakeAudioOutputOptions(request.OutputFile, request.ConvertType, request.Length, request.Bitrate);
+    output.MeasureLoudness = request.MeasureLoudness;
+    output.EvenVolume = request.EvenVolume;
+    encoder->SetOutputFile(index, request.OutputFile, output);
     reply->TakeEncoder(std::move(encoder));
     // Downloads may end faster than songs convert: the others wait for their turn instead
     // of all holding their decoder, encoder and buffers at once.

@@ -74,6 +74,8 @@ void TConversionReply::Abort()
 void TConversionReply::Terminated(const TTerminateInfo& info)
 {
     FResult = info.Finished ? TConversionError{} : TConversionError{info.ErrorKind, info.ExceptionMsg};
+    if (info.Finished)
+        FLoudness = info.Loudness;
     // Called from the encoder's terminate event, which touches the encoder no more.
     ReleaseEncoder();
     Finish();

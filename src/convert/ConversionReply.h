@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "convert/ConversionError.h"
+#include "convert/Loudness.h"
 
 class TConversionQueue;
 class TFFEncoder;
@@ -28,6 +29,8 @@ public:
     bool IsFinished() const { return FState == EState::Finished; }
     // Kind None: OutputFile is complete. Read it once finished.
     const TConversionError& Result() const { return FResult; }
+    // The written audio's loudness: valid once finished with kind None, when it was measured.
+    const TLoudness& Loudness() const { return FLoudness; }
     // Asks the conversion to stop: it finishes soon after as Stopped and leaves no output. A
     // run that completed before the stop reached it finishes as it ended.
     void Cancel();
@@ -64,5 +67,6 @@ private:
     std::unique_ptr<TFFEncoder> FEncoder;
     const QString FOutputFile;
     TConversionError FResult;
+    TLoudness FLoudness;
     EState FState = EState::Waiting;
 };

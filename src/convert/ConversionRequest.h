@@ -16,6 +16,8 @@ struct TConversionRequest
     QString ConvertType = QStringLiteral(".mp3"); // with or without its "."
     int Bitrate = 128;                            // kbit/s
     int Length = 0;                               // seconds; 0 or less: the whole input
+    bool MeasureLoudness = true;                  // for the ReplayGain tags (TConversionReply::Loudness)
+    bool EvenVolume = false;                      // see TAudioJob; not with a growing Source
     // Set: InputFile is read through it while its transfer still writes it.
     std::shared_ptr<TGrowingInput> Source;
 };

@@ -136,6 +136,8 @@ void TFFEncoder::Work(const std::vector<TTask>& tasks)
             job.AudioBitrate = task.Output.AudioBitrate;
             job.TimeStart = task.Output.TimeStart;
             job.TimeLength = task.Output.TimeLength;
+            job.MeasureLoudness = task.Output.MeasureLoudness;
+            job.EvenVolume = task.Output.EvenVolume;
             const TAudioJobResult result = RunAudioJob(job, FStop, [this, index](int64_t doneUs, int64_t totalUs) {
                 PostToMainThread(FLink, [this, index, doneUs, totalUs] {
                     if (OnProgress)
@@ -146,6 +148,7 @@ void TFFEncoder::Work(const std::vector<TTask>& tasks)
             info.Exception = result.Error.IsError() && result.Error.Kind != EConversionError::Stopped;
             info.ExceptionMsg = result.Error.Text;
             info.ErrorKind = result.Error.Kind;
+            info.Loudness = result.Loudness;
         }
         const bool last = i + 1 == tasks.size();
         if (last)

@@ -12,6 +12,7 @@
 
 #include "common/MainThread.h"
 #include "convert/ConversionError.h"
+#include "convert/Loudness.h"
 
 // The encoder component: converts media files to audio files over the FFmpeg libraries on a
 // worker thread of its own, one run at a time. Create one per conversion; several encoders
@@ -37,8 +38,10 @@ struct TOutputOptions
     int64_t AudioBitrate = 128000; // bit/s
     QString AudioCodec;            // empty: the container's default encoder
     int64_t VideoBitrate = 200000;
-    int64_t TimeStart = 0;  // microseconds
-    int64_t TimeLength = 0; // microseconds; 0: the whole input
+    int64_t TimeStart = 0;        // microseconds
+    int64_t TimeLength = 0;       // microseconds; 0: the whole input
+    bool MeasureLoudness = false; // the written audio's loudness comes with the task's end
+    bool EvenVolume = false;      // brought to the ReplayGain reference loudness (see TAudioJob)
 };
 
 // How a task ended. Finished: the output file is complete. Exception: it failed, with the
@@ -51,6 +54,8 @@ struct TTerminateInfo
     bool Exception = false;
     QString ExceptionMsg;
     EConversionError ErrorKind = EConversionError::None;
+    // Of the written audio, when it was measured.
+    TLoudness Loudness;
 };
 
 // The encoder's input probe.

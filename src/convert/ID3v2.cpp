@@ -119,6 +119,7 @@ void TID3v2::ResetData()
     FGenre.clear();
     FComment.clear();
     FCover.clear();
+    FLoudness = {};
 }
 
 void TID3v2::SetTitle(const QString& value)
@@ -182,6 +183,12 @@ QByteArray TID3v2::BuildTag() const
     for (size_t i = 0; i < texts.size(); ++i)
         if (!texts[i].isEmpty())
             tag.append(ID3v2Frames::EncodeTextFrame(KFrameIds[i], texts[i]));
+    if (FLoudness.Valid) {
+        tag.append(ID3v2Frames::EncodeUserTextFrame(QStringLiteral("REPLAYGAIN_TRACK_GAIN"),
+                                                    ReplayGainText(ReplayGainDb(FLoudness))));
+        tag.append(ID3v2Frames::EncodeUserTextFrame(QStringLiteral("REPLAYGAIN_TRACK_PEAK"),
+                                                    ReplayPeakText(FLoudness.TruePeak)));
+    }
     if (!FCover.isEmpty())
         tag.append(ID3v2Frames::EncodePictureFrame(FCover, CoverMimeType(FCover)));
     PutSynchsafe(tag, 6, static_cast<quint32>(tag.size() - 10));
@@ -206,7 +213,7 @@ bool TID3v2::RemoveFromFile(const QString& fileName)
 }
 
 bool WriteMp3Tags(const QString& filePath, const QString& title, const QString& artist, const QString& album,
-                  const QByteArray& cover)
+                  const QByteArray& cover, const TLoudness& loudness)
 {
     if (!QFileInfo(filePath).isFile())
         return false;
@@ -223,6 +230,7 @@ bool WriteMp3Tags(const QString& filePath, const QString& title, const QString& 
     v2.SetArtist(artist);
     v2.SetAlbum(album);
     v2.SetCover(cover);
+    v2.SetReplayGain(loudness);
     return RebuildMp3File(filePath, {.ID3v2 = ETagChange::Replace,
                                      .NewID3v2 = v2.BuildTag(),
                                      .ID3v1 = ETagChange::Replace,

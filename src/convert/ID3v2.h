@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include "convert/Loudness.h"
+
 // The ID3v2 tag at the start of an audio file. Reads the text frames of an ID3v2.3 tag and
-// writes a compact ID3v2.3 tag of up to seven text frames and a front cover after them,
-// without padding.
+// writes a compact ID3v2.3 tag of up to seven text frames, the ReplayGain 2.0 track gain and
+// peak as user text frames, and a front cover after them, without padding.
 class TID3v2 final
 {
 public:
@@ -44,6 +46,9 @@ public:
     void SetComment(const QString& value);
     // The front cover (see CoverProblem); false, and no cover, for a picture that cannot be one.
     bool SetCover(const QByteArray& picture);
+    // "REPLAYGAIN_TRACK_GAIN" and "REPLAYGAIN_TRACK_PEAK" from the song's loudness; none for a
+    // loudness that is not valid.
+    void SetReplayGain(const TLoudness& loudness) { FLoudness = loudness; }
 
 private:
     bool FExists = false;
@@ -57,12 +62,13 @@ private:
     QString FGenre;
     QString FComment;
     QByteArray FCover;
+    TLoudness FLoudness;
 };
 
-// Tags a converted MP3 file with title, artist, album and, when one is given that can be a
-// cover, a front cover: the ID3v2.3 tag at its start and the ID3v1 tag at its end, both in
-// one rewrite of the file, so a failure leaves it exactly as it was. Year, comment, track
-// and genre of existing tags are kept (of an ID3v2 tag only when it is version 2.3). False
-// when the file is missing or could not be rewritten.
+// Tags a converted MP3 file with title, artist, album, when one is given that can be a cover,
+// a front cover, and when the loudness is valid, its ReplayGain: the ID3v2.3 tag at its start and the ID3v1 tag at its
+// end, both in one rewrite of the file, so a failure leaves it exactly as it was. Year, comment, track and genre of
+// existing tags are kept (of an ID3v2 tag only when it is version 2.3). False when the file is missing or could not be
+// rewritten.
 bool WriteMp3Tags(const QString& filePath, const QString& title, const QString& artist, const QString& album,
-                  const QByteArray& cover = {});
+                  const QByteArray& cover = {}, const TLoudness& loudness = {});

@@ -135,6 +135,17 @@ QByteArray EncodeTextFrame(const char* frameId, const QString& text)
     return Frame(frameId, data);
 }
 
+QByteArray EncodeUserTextFrame(const QString& description, const QString& value)
+{
+    const bool latin1 = FitsLatin1(description) && FitsLatin1(value);
+    QByteArray data(1, latin1 ? KLatin1 : KUtf16Bom);
+    if (latin1)
+        data.append(description.toLatin1()).append('\0').append(value.toLatin1());
+    else
+        data.append(Utf16WithBom(description)).append("\0\0", 2).append(Utf16WithBom(value));
+    return Frame("TXXX", data);
+}
+
 QString DecodeFrameText(const QByteArray& data, bool isComment)
 {
     if (data.isEmpty())

@@ -14,6 +14,9 @@ namespace ID3v2Frames
 // The whole frame: 10-byte header (ID, plain big-endian data size, zero flags) and data.
 // A comment frame ("COMM") carries the language "eng" and an empty description.
 QByteArray EncodeTextFrame(const char* frameId, const QString& text);
+// A user text frame ("TXXX"): the description, its terminator, then the value, in the
+// encoding both fit.
+QByteArray EncodeUserTextFrame(const QString& description, const QString& value);
 // An attached picture frame ("APIC"): the front cover (picture type 3), the MIME type given,
 // an empty description, then the picture's bytes.
 QByteArray EncodePictureFrame(const QByteArray& picture, const QByteArray& mimeType);

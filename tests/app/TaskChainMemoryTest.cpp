@@ -109,18 +109,24 @@ protected:
 // megabytes; what a finished task keeps in the list must be far less.
 TEST_F(TaskChainMemory, HeldMemoryDoesNotGrowWithTheNumberOfSongs)
 {
-    // Enough songs for the few to have as many conversions at once as the many may.
-    const int few = std::max(8, 2 * TConversionQueue::MaxRunning());
+    // Enough songs for the few to reach what a long run holds all the time: five transfers
+    // (a megabyte of read buffer each) beside as many conversions as may run. With fewer, the
+    // transfers are mostly over before the conversions start, and the peak of the few misses
+    // that overlap however flat the memory is.
+    const int few = std::max(16, 4 * TConversionQueue::MaxRunning());
     const int many = few + 32;
     constexpr size_t KMarginPerSong = 128 * 1024;
-    Run(few); // the libraries' one-time state, the threads' caches
+    // The first run also takes the libraries' one-time state and the threads' caches; both
+    // runs of the few measure where the peak of that overlap lies.
+    const TChainRun firstRun = Run(few);
     const TChainRun fewRun = Run(few);
     const TChainRun manyRun = Run(many);
     ASSERT_EQ(fewRun.Written, few);
     ASSERT_EQ(manyRun.Written, many);
+    const size_t fewPeak = std::max(firstRun.Peak, fewRun.Peak);
     const size_t margin = static_cast<size_t>(many - few) * KMarginPerSong;
-    EXPECT_LT(manyRun.Peak, fewRun.Peak + margin)
-        << "peak of " << few << " songs " << fewRun.Peak << " B, of " << many << " songs " << manyRun.Peak << " B";
+    EXPECT_LT(manyRun.Peak, fewPeak + margin)
+        << "peak of " << few << " songs " << fewPeak << " B, of " << many << " songs " << manyRun.Peak << " B";
     EXPECT_LT(manyRun.Held, fewRun.Held + margin) << "held after " << few << " songs " << fewRun.Held << " B, after "
                                                   << many << " songs " << manyRun.Held << " B";
 }

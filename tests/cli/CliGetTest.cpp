@@ -114,6 +114,38 @@ TEST(CliGet, AConversionFailureNamesItsKindAndReason)
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// Every song gets the ReplayGain of what was written; with --even-volume it is brought to the
+// reference loudness first (and converted after its download, as it is read twice).
+TEST(CliGet, SongsCarryTheirReplayGainAndEvenVolumeReachesTheReference)
+{
+    TestSupport::ResetDataFolders();
+    ASSERT_EQ(
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
+    const TDemoSong& song = DemoSite().Songs().at(0);
+    for (const bool even : {false, true}) {
+        SCOPED_TRACE(even ? "volume evened out" : "as it is");
+        QTemporaryDir out;
+        QStringList args = {QStringLiteral("get"), song.Id + QStringLiteral("=Song"), QStringLiteral("--dir"),
+                            out.path()};
+        if (even)
+            args << QStringLiteral("--even-volume");
+        const TProgramRun get = TestSupport::RunProgram(QStringLiteral("varnelo-cli"), args);
+        ASSERT_EQ(get.ExitCode, 0) << get.Err.toStdString();
+        if (even)
+            EXPECT_FALSE(get.Err.contains("converting while it arrives")) << get.Err.toStdString();
+        const QString mp3 = out.filePath(QStringLiteral("Song.mp3"));
+        const QString tag = TestSupport::ReplayGainOf(mp3);
+        const TestSupport::TMeasuredLoudness measured = TestSupport::FfmpegLoudnessOf(mp3);
+        ASSERT_TRUE(tag.section(u'|', 0, 0).endsWith(QStringLiteral(" dB"))) << tag.toStdString();
+        EXPECT_NEAR(tag.section(u'|', 0, 0).chopped(3).toDouble(), -18 - measured.IntegratedLufs, 0.1)
+            << tag.toStdString();
+        if (even) {
+            EXPECT_NEAR(measured.IntegratedLufs, -18, 0.5);
+            EXPECT_LE(measured.TruePeakDb, -1 + 0.1);
+        }
+    }
+}
+
 // The temporary files of tasks under way, anywhere below folder; not the short-lived file an
 // atomic write of the resume state renames away by itself.
 QStringList TemporaryTaskFiles(const QString& folder)

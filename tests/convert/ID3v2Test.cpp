@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "convert/CoverPicture.h"
 #include "convert/ID3v1.h"
+#include "convert/ID3v2Frames.h"
 
 using namespace TestSupport;
 
@@ -125,6 +126,31 @@ TEST_F(ID3v2Test, SynchsafeSizeOfALargeTag)
     const QByteArray bytes = tag.BuildTag();
     ASSERT_EQ(bytes.size(), 20010);
     EXPECT_EQ(bytes.mid(6, 4), QByteArray("\x00\x01\x1C\x20", 4));
+}
+
+// A user text frame: description, terminator, value; both in UTF-16 when either needs it.
+TEST_F(ID3v2Test, UserTextFrameLayout)
+{
+    const struct
+    {
+        const char* Name;
+        QString Description;
+        QString Value;
+        QByteArray Data;
+    } rows[] = {
+        {"Latin-1", "Gain", "-3.21 dB", QByteArray("\0Gain\0-3.21 dB", 14)},
+        {"empty value", "Peak", "", QByteArray("\0Peak\0", 6)},
+        {"value outside Latin-1", "G", QStringLiteral(u"\u6B4C"),
+         QByteArray("\x01\xFF\xFEG\0\0\0\xFF\xFE\x4C\x6B", 11)},
+        {"description outside Latin-1", QStringLiteral(u"\u0436"), "1",
+         QByteArray("\x01\xFF\xFE\x36\x04\0\0\xFF\xFE"
+                    "1\0",
+                    11)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(ID3v2Frames::EncodeUserTextFrame(row.Description, row.Value), Frame("TXXX", row.Data));
+    }
 }
 
 TEST_F(ID3v2Test, NonLatinTextIsWrittenAsUtf16WithByteOrderMark)

@@ -1,5 +1,8 @@
 #include "Mp3ReadBack.h"
 
+#include <limits>
+
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "ProgramRun.h"
@@ -44,5 +47,30 @@ QString PicturesOf(const QString& file)
                                     "print(';'.join('%d|%s|%s' % (p.type, p.mime, hashlib.sha1(p.data).hexdigest()) "
                                     "for p in t.getall('APIC')))"),
                      file});
+}
+
+QString ReplayGainOf(const QString& file)
+{
+    return OutputOf(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sys; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); "
+                                    "f = lambda k: str(t[k]) if k in t else ''; "
+                                    "print(f('TXXX:REPLAYGAIN_TRACK_GAIN'), f('TXXX:REPLAYGAIN_TRACK_PEAK'), sep='|')"),
+                     file});
+}
+
+TMeasuredLoudness FfmpegLoudnessOf(const QString& file)
+{
+    const TProgramRun run =
+        RunProcess(QStringLiteral("ffmpeg"), {QStringLiteral("-nostats"), QStringLiteral("-i"), file,
+                                              QStringLiteral("-af"), QStringLiteral("ebur128=peak=true"),
+                                              QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    // Only the summary at the end counts, not the running values before it.
+    const QString text = QString::fromUtf8(run.Err).section(QStringLiteral("Summary:"), -1);
+    const auto number = [&text](const char* pattern) {
+        const QRegularExpressionMatch match = QRegularExpression(QLatin1String(pattern)).match(text);
+        return match.hasMatch() ? match.captured(1).toDouble() : std::numeric_limits<double>::quiet_NaN();
+    };
+    return {number(R"(\bI:\s+(-?[0-9.]+|-inf) LUFS)"), number(R"(\bPeak:\s+(-?[0-9.]+|-inf) dBFS)")};
 }
 } // namespace TestSupport
