@@ -15,6 +15,15 @@ QString OutputOf(const QString& program, const QStringList& args)
 {
     return QString::fromUtf8(RunProcess(program, args).Out).trimmed();
 }
+
+// What the Python statements print, run with the file's ID3 tag read by mutagen as t.
+QString Id3Script(const QString& file, const QString& statements)
+{
+    return OutputOf(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sys; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); ") + statements,
+                     file});
+}
 } // namespace
 
 std::map<QString, QString> ProbeOf(const QString& file)
@@ -32,31 +41,22 @@ std::map<QString, QString> ProbeOf(const QString& file)
 
 QString TagsOf(const QString& file)
 {
-    return OutputOf(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("import sys; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); "
-                                    "print(t.version[1], t['TIT2'], t['TPE1'], t['TALB'], sep='|')"),
-                     file});
+    return Id3Script(file, QStringLiteral("print(t.version[1], t['TIT2'], t['TPE1'], t['TALB'], sep='|')"));
 }
 
 QString PicturesOf(const QString& file)
 {
-    return OutputOf(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("import sys, hashlib; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); "
+    return Id3Script(file,
+                     QStringLiteral("import hashlib; "
                                     "print(';'.join('%d|%s|%s' % (p.type, p.mime, hashlib.sha1(p.data).hexdigest()) "
-                                    "for p in t.getall('APIC')))"),
-                     file});
+                                    "for p in t.getall('APIC')))"));
 }
 
 QString ReplayGainOf(const QString& file)
 {
-    return OutputOf(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("import sys; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); "
-                                    "f = lambda k: str(t[k]) if k in t else ''; "
-                                    "print(f('TXXX:REPLAYGAIN_TRACK_GAIN'), f('TXXX:REPLAYGAIN_TRACK_PEAK'), sep='|')"),
-                     file});
+    return Id3Script(
+        file, QStringLiteral("f = lambda k: str(t[k]) if k in t else ''; "
+                             "print(f('TXXX:REPLAYGAIN_TRACK_GAIN'), f('TXXX:REPLAYGAIN_TRACK_PEAK'), sep='|')"));
 }
 
 TMeasuredLoudness FfmpegLoudnessOf(const QString& file)
