@@ -35,11 +35,9 @@ bool TDownloadList::Accepts(const QString& url, const QString& fileName) const
 
 bool TDownloadList::Append(std::unique_ptr<TDownloadItem> item)
 {
-    if (!item)
+    if (!item || !Accepts(item->URL, item->FileName))
         return false;
     const QString fileKey = FileKey(item->FileName);
-    if (HasUnfinishedTask(item->URL) || FFileKeys.contains(fileKey))
-        return false;
     TDownloadItem* p = item.get();
     if (p->URLOrg().isEmpty())
         p->SetURLOrg(p->URL);
