@@ -78,24 +78,22 @@ TDownloadItem* TTaskSession::TaskOfSavePath(const QString& path) const
 
 bool TTaskSession::AddSong(const QString& downloadURL, const TUrlInfo& record)
 {
-    const QString url = downloadURL + record.Id;
-    if (!List().Accepts(url, record.TempPath))
-        return false;
-    const int row = Count();
-    emit taskAboutToBeInserted(row);
-    FDownloader->Append(url, record.TempPath, true, KYouTube, QString(), record);
-    emit taskInserted(row);
-    Schedule();
-    return true;
+    return Insert(downloadURL + record.Id, record.TempPath, true, KYouTube, record);
 }
 
 bool TTaskSession::AddFile(const QString& url, const QString& fileName, bool asVideo)
+{
+    return Insert(url, fileName, asVideo, asVideo ? KYouTube : KDirect, TUrlInfo());
+}
+
+bool TTaskSession::Insert(const QString& url, const QString& fileName, bool needRedirect, ERedirectTheme theme,
+                          const TUrlInfo& record)
 {
     if (!List().Accepts(url, fileName))
         return false;
     const int row = Count();
     emit taskAboutToBeInserted(row);
-    FDownloader->Append(url, fileName, asVideo, asVideo ? KYouTube : KDirect, QString());
+    FDownloader->Append(url, fileName, needRedirect, theme, QString(), record);
     emit taskInserted(row);
     Schedule();
     return true;

@@ -122,6 +122,9 @@ signals:
     void taskFinished(int row);
 
 private:
+    // Appends the task at the end, announced, unless the list already has it.
+    bool Insert(const QString& url, const QString& fileName, bool needRedirect, ERedirectTheme theme,
+                const TUrlInfo& record);
     void Schedule();
     void TransferStateChanged(TDownloadItem* task, EDownloadState state);
     void DownloadFinished(TDownloadItem* task, const QString& fileName, qint64 size);
