@@ -5,12 +5,14 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "DemoProxy.h"
 #include "DemoSearch.h"
 #include "DemoSiteFixture.h"
 #include "PageScript.h"
 #include "TestSupport.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
+#include "framework/KvTransferSettings.h"
 #include "search/uMDDef.h"
 #include "ui/download/uPrepareDownload.h"
 #include "ui/main/uMain.h"
@@ -314,6 +316,30 @@ TEST_F(Player, DownloadOfTheCurrentSongNeedsAPreview)
     // The dialog's title field holds 30 characters.
     EXPECT_EQ(FDialogTitles, QStringList{shownTitle.left(30)});
     EXPECT_EQ(Current().URLInfo.PId, 1);
+}
+
+// The preview's requests, the resolution and the program's read of the FLV stream for the
+// page, take the proxy the user chose. The site also sees the browser engine's own first try
+// of the FLV address, which Chromium never sends through a proxy on loopback; elsewhere it
+// takes the same proxy, as Qt's application proxy.
+TEST_F(Player, APreviewTakesTheChosenProxy)
+{
+    TDemoProxy proxy(TestSupport::DemoSite().Port());
+    ASSERT_TRUE(proxy.Start());
+    SettingsStore().SetSettingstring(QStringLiteral("Net.ProxyMode"), QStringLiteral("manual"));
+    SettingsStore().SetSettingstring(QStringLiteral("Net.Proxy"), QString::fromStdString(proxy.Address()));
+    ApplyTransferSettings(SettingsStore());
+    Search(QStringLiteral("love song"));
+    TestSupport::DemoSite().ResetCounters();
+    proxy.ResetCounters();
+    ClearHeard();
+    ClickPlay(0);
+    ASSERT_TRUE(WaitForPlayMessage());
+    EXPECT_TRUE(WaitForPlaying());
+    SettingsStore().SetSettingstring(QStringLiteral("Net.ProxyMode"), QStringLiteral("none"));
+    ApplyTransferSettings(SettingsStore());
+    EXPECT_EQ(TestSupport::DemoSite().RequestCount(QStringLiteral("/watch")), 1);
+    EXPECT_EQ(proxy.Forwarded(), 2);
 }
 
 TEST_F(Player, AStreamThatCannotBePlayedShowsWhy)
