@@ -87,7 +87,7 @@ bool PrintProgramStarts(const QString& folder, const QList<int>& taskCounts)
     bool ok = true;
     double empty = -1;
     for (const int count : taskCounts) {
-        BenchSupport::ScratchDataFolders(folder + QStringLiteral("/start-%1").arg(count));
+        ScratchDataFolders(folder + QStringLiteral("/start-%1").arg(count));
         if (!WriteSavedList(count))
             return false;
         TStart best;

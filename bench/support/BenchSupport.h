@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "ScratchDataFolders.h"
 #include "download/DownloadListFile.h"
 #include "search/uUrlInfo.h"
 
@@ -69,9 +70,6 @@ private:
     QString FBaseUrl;
 };
 
-// Points the per-user and machine-wide folders of this run and of the programs it starts at
-// a scratch folder (the variables the tests set), so the user's own are never touched.
-void ScratchDataFolders(const QString& base);
 
 // The record of song number i as the program keeps it for a task downloading into folder.
 TUrlInfo SongRecord(const QString& folder, int i);

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "ScratchDataFolders.h"
+
 void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
@@ -72,29 +74,7 @@ QString ResetDataFolders()
     static std::unique_ptr<QTemporaryDir> root;
     root = std::make_unique<QTemporaryDir>();
     const QString base = root->path();
-    const struct
-    {
-        const char* variable;
-        const char* folder;
-    } folders[] = {
-        {"HOME", "home"},
-        {"XDG_DATA_HOME", "home/.local/share"},
-        {"XDG_CONFIG_HOME", "home/.config"},
-        {"XDG_CACHE_HOME", "home/.cache"},
-        {"VARNELO_APPDATA_DIR", "home/.local/share"},
-        {"VARNELO_COMMON_APPDATA_DIR", "machine/var-lib"},
-        {"VARNELO_DESKTOP_DIR", "home/Desktop"},
-        {"VARNELO_AUTOSTART_DIR", "home/.config/autostart"},
-        {"VARNELO_USER_REG_DIR", "home/.config"},
-        {"VARNELO_MACHINE_REG_DIR", "machine/etc"},
-        {"XDG_RUNTIME_DIR", "runtime"},
-    };
-    for (const auto& f : folders) {
-        const QString path = base + u'/' + QString::fromLatin1(f.folder);
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv(f.variable, path.toLocal8Bit());
-    }
+    ScratchDataFolders(base);
     return base;
 }
 } // namespace TestSupport
