@@ -184,6 +184,7 @@ void TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileNa
     request.ConvertType = info.ConvertType;
     request.Bitrate = info.Bitrate;
     request.Length = info.Long;
+    request.Span = info.Span;
     request.Source = source;
     FConversions.push_back(FQueue.Start(request));
     // The handler finds the task again by its save path (it may have been removed meanwhile).

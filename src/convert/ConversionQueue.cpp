@@ -44,7 +44,7 @@ std::shared_ptr<TConversionReply> TConversionQueue::Start(const TConversionReque
     }
     encoder->SetOutputFile(
         index, request.OutputFile,
-        MakeAudioOutputOptions(request.OutputFile, request.ConvertType, request.Length, request.Bitrate));
+        MakeAudioOutputOptions(request.OutputFile, request.ConvertType, request.Length, request.Bitrate, request.Span));
     reply->TakeEncoder(std::move(encoder));
     // Downloads may end faster than songs convert: the others wait for their turn instead
     // of all holding their decoder, encoder and buffers at once.

@@ -27,6 +27,24 @@ std::map<QString, QString> ProbeOf(const QString& file)
     return values;
 }
 
+double DecodedSecondsOf(const QString& file)
+{
+    const QString text = OutputOf(QStringLiteral("ffprobe"),
+                                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                   QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                                   QStringLiteral("frame=nb_samples:stream=sample_rate"), QStringLiteral("-of"),
+                                   QStringLiteral("compact"), file});
+    qint64 samples = 0;
+    int rate = 0;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("frame|nb_samples=")))
+            samples += line.section(u'=', 1).toLongLong();
+        else if (line.startsWith(QStringLiteral("stream|sample_rate=")))
+            rate = line.section(u'=', 1).toInt();
+    }
+    return rate > 0 ? static_cast<double>(samples) / rate : 0;
+}
+
 QString TagsOf(const QString& file)
 {
     return OutputOf(QStringLiteral("/usr/bin/python3"),
