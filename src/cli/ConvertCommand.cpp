@@ -16,6 +16,7 @@ struct TConvertArgs
     QString Output;
     int Bitrate = 128;
     int Length = 0;
+    TSongSpan Span;
 };
 
 void DeclareConvert(QCommandLineParser& parser)
@@ -28,13 +29,14 @@ void DeclareConvert(QCommandLineParser& parser)
         {QStringLiteral("length"), QStringLiteral("Converts only the first SECONDS (0: all, the default)."),
          QStringLiteral("SECONDS")},
     });
+    parser.addOptions(SpanOptions());
 }
 
 std::optional<TConvertArgs> ReadConvertArgs(const TCliArgs& args)
 {
     TConvertArgs parsed;
     if (!args.Number(QStringLiteral("bitrate"), 1, parsed.Bitrate) ||
-        !args.Number(QStringLiteral("length"), 0, parsed.Length))
+        !args.Number(QStringLiteral("length"), 0, parsed.Length) || !args.Span(parsed.Span))
         return std::nullopt;
     const QStringList files = args.Positional();
     if (files.size() != 2) {
@@ -68,7 +70,7 @@ int RunConvert(const TCliArgs& args)
     const QString type =
         QFileInfo(parsed->Output).suffix().isEmpty() ? QStringLiteral("mp3") : QFileInfo(parsed->Output).suffix();
     encoder.SetOutputFile(index, parsed->Output,
-                          MakeAudioOutputOptions(parsed->Output, type, parsed->Length, parsed->Bitrate));
+                          MakeAudioOutputOptions(parsed->Output, type, parsed->Length, parsed->Bitrate, parsed->Span));
 
     QEventLoop loop;
     TTerminateInfo result;
@@ -100,7 +102,8 @@ int RunConvert(const TCliArgs& args)
 
 TCliCommand MakeConvertCommand()
 {
-    return {QStringLiteral("convert"), QStringLiteral("convert IN OUT.mp3 [--bitrate KBITS] [--length SECONDS]"),
+    return {QStringLiteral("convert"),
+            QStringLiteral("convert IN OUT.mp3 [--bitrate KBITS] [--length SECONDS] [--start TIME] [--end TIME]"),
             QStringLiteral("converts the audio of a media file to MP3, 44100 Hz stereo (exit 0 only when finished)"),
             DeclareConvert, RunConvert};
 }
