@@ -243,6 +243,7 @@ TEST(CliGet, StartAndEndKeepThatPartOfTheSong)
     ASSERT_EQ(
         TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
     const TDemoSong& song = DemoSite().Songs().at(0);
+    QString said;
     const auto get = [&](const QStringList& span) {
         QTemporaryDir out;
         const TProgramRun run =
@@ -251,6 +252,7 @@ TEST(CliGet, StartAndEndKeepThatPartOfTheSong)
                                                 QStringLiteral("--no-cover"), QStringLiteral("--dir"), out.path()}
                                         << span);
         EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        said = QString::fromUtf8(run.Err);
         return TestSupport::DecodedSecondsOf(out.filePath(song.Title + QStringLiteral(".mp3")));
     };
     const double whole = get({});
@@ -271,6 +273,9 @@ TEST(CliGet, StartAndEndKeepThatPartOfTheSong)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         EXPECT_NEAR(get(row.Args), (row.End > 0 ? row.End : whole) - row.Start, 0.030);
+        EXPECT_EQ(said.contains(QStringLiteral("converting while it arrives")),
+                  !row.Args.contains(QStringLiteral("--no-stream")))
+            << said.toStdString();
     }
 }
 
