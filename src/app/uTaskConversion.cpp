@@ -185,6 +185,7 @@ void TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileNa
     request.ConvertType = info.ConvertType;
     request.Bitrate = info.Bitrate;
     request.Length = info.Long;
+    request.Span = info.Span;
     request.Source = source;
     request.MeasureLoudness = replayGain;
     // A conversion alongside that began before the option was set cannot read its input twice.

@@ -45,6 +45,29 @@ bool TCliArgs::Number(const QString& option, int minimum, int& value) const
     return true;
 }
 
+bool TCliArgs::Span(TSongSpan& span) const
+{
+    const TSpanReading reading = ReadSongSpan(Value(QStringLiteral("start")), Value(QStringLiteral("end")), 0);
+    if (reading.Refusal != ESpanRefusal::None) {
+        UsageError(SpanRefusalText(reading.Refusal));
+        return false;
+    }
+    span = reading.Span;
+    return true;
+}
+
+QList<QCommandLineOption> SpanOptions()
+{
+    return {
+        {QStringLiteral("start"),
+         QStringLiteral(
+             "Keeps the song from TIME on: m:ss, h:mm:ss or seconds, decimals allowed (default: its start)."),
+         QStringLiteral("TIME")},
+        {QStringLiteral("end"), QStringLiteral("Keeps the song up to TIME, written as --start (default: its end)."),
+         QStringLiteral("TIME")},
+    };
+}
+
 int RunCliCommand(const TCliCommand& command, const QStringList& args, const std::function<void()>& openSettings)
 {
     QCommandLineParser parser;

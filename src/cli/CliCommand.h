@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/SongSpan.h"
+
 // The parsed arguments of one command, with that command's way of reporting usage errors.
 class TCliArgs final
 {
@@ -21,6 +23,9 @@ public:
     // A whole-number option of at least minimum: value keeps its default when the option is
     // not given; false after reporting when the option's value is not such a number.
     bool Number(const QString& option, int minimum, int& value) const;
+    // The part of the song of --start and --end (both optional): false after reporting why
+    // they give none.
+    bool Span(TSongSpan& span) const;
 
 private:
     const QString FCommand;
@@ -38,6 +43,9 @@ struct TCliCommand
     // Runs with the parsed arguments; returns the exit code.
     std::function<int(const TCliArgs& args)> Run;
 };
+
+// --start TIME and --end TIME, which TCliArgs::Span reads.
+QList<QCommandLineOption> SpanOptions();
 
 // The exit code of a usage error (unknown option, missing value, bad number, ...).
 inline constexpr int KCliUsageExit = 2;

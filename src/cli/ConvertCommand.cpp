@@ -19,6 +19,7 @@ struct TConvertArgs
     int Bitrate = 128;
     int Length = 0;
     bool EvenVolume = false;
+    TSongSpan Span;
 };
 
 void DeclareConvert(QCommandLineParser& parser)
@@ -34,13 +35,14 @@ void DeclareConvert(QCommandLineParser& parser)
          QStringLiteral("Bring the song to the ReplayGain loudness (-18 LUFS, true peak at most -1 dBTP) before it "
                         "is encoded.")},
     });
+    parser.addOptions(SpanOptions());
 }
 
 std::optional<TConvertArgs> ReadConvertArgs(const TCliArgs& args)
 {
     TConvertArgs parsed;
     if (!args.Number(QStringLiteral("bitrate"), 1, parsed.Bitrate) ||
-        !args.Number(QStringLiteral("length"), 0, parsed.Length))
+        !args.Number(QStringLiteral("length"), 0, parsed.Length) || !args.Span(parsed.Span))
         return std::nullopt;
     const QStringList files = args.Positional();
     if (files.size() != 2) {
@@ -74,7 +76,7 @@ int RunConvert(const TCliArgs& args)
     }
     const QString type =
         QFileInfo(parsed->Output).suffix().isEmpty() ? QStringLiteral("mp3") : QFileInfo(parsed->Output).suffix();
-    TOutputOptions output = MakeAudioOutputOptions(parsed->Output, type, parsed->Length, parsed->Bitrate);
+    TOutputOptions output = MakeAudioOutputOptions(parsed->Output, type, parsed->Length, parsed->Bitrate, parsed->Span);
     // An ID3v2 tag belongs to MP3 files only.
     const bool replayGain = type.compare(u"mp3", Qt::CaseInsensitive) == 0 &&
                             SettingsStore().GetSettingBool(QStringLiteral("Convert.ReplayGain"));
@@ -122,7 +124,8 @@ int RunConvert(const TCliArgs& args)
 TCliCommand MakeConvertCommand()
 {
     return {QStringLiteral("convert"),
-            QStringLiteral("convert IN OUT.mp3 [--bitrate KBITS] [--length SECONDS] [--even-volume]"),
+            QStringLiteral("convert IN OUT.mp3 [--bitrate KBITS] [--length SECONDS] [--start TIME] [--end TIME] "
+                           "[--even-volume]"),
             QStringLiteral("converts the audio of a media file to MP3, 44100 Hz stereo (exit 0 only when finished)"),
             DeclareConvert, RunConvert};
 }

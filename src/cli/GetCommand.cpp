@@ -46,13 +46,16 @@ void DeclareGet(QCommandLineParser& parser)
          QStringLiteral("Bring each song to the ReplayGain loudness (-18 LUFS, true peak at most -1 dBTP) before it "
                         "is encoded (setting Convert.EvenVolume).")},
     });
+    parser.addOptions(SpanOptions());
 }
 
 int RunGet(const TCliArgs& args)
 {
     int bitrate = 128;
     int maxTasks = 3;
-    if (!args.Number(QStringLiteral("bitrate"), 1, bitrate) || !args.Number(QStringLiteral("max-tasks"), 1, maxTasks))
+    TSongSpan span;
+    if (!args.Number(QStringLiteral("bitrate"), 1, bitrate) || !args.Number(QStringLiteral("max-tasks"), 1, maxTasks) ||
+        !args.Span(span))
         return KCliUsageExit;
     if (bitrate != 64 && bitrate != 128 && bitrate != 192 && bitrate != 320)
         return args.UsageError(QStringLiteral("--bitrate takes 64, 128, 192 or 320"));
@@ -155,6 +158,7 @@ int RunGet(const TCliArgs& args)
         info.Artist = argument.count(u'=') >= 2 ? argument.section(u'=', 2) : args.Value(QStringLiteral("artist"));
         info.Album = args.Value(QStringLiteral("album"));
         info.Bitrate = bitrate;
+        info.Span = span;
         info.ConvertType = QStringLiteral(".mp3");
         info.SavePath = SaveToFullPath(folder, info.Title, info.ConvertType);
         FixTaskPaths(info, session.List(), tempDir);
@@ -180,7 +184,7 @@ TCliCommand MakeGetCommand()
     return {
         QStringLiteral("get"),
         QStringLiteral("get ID[=TITLE[=ARTIST]]... [--bitrate N] [--title T] [--artist A] [--album B] [--dir DIR] "
-                       "[--max-tasks N] [--no-cover] [--no-stream] [--even-volume]"),
+                       "[--max-tasks N] [--no-cover] [--no-stream] [--even-volume] [--start TIME] [--end TIME]"),
         QStringLiteral("the whole chain for videos of the site: resolve, download (N at once), convert to "
                        "MP3 and tag (with the video's picture as the cover), as the program's download dialog does"),
         &DeclareGet, &RunGet};

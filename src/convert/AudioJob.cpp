@@ -17,6 +17,7 @@
 #include "convert/FFmpegPtr.h"
 #include "convert/GrowingInput.h"
 #include "convert/LoudnessMeter.h"
+#include "convert/SampleWindow.h"
 
 using namespace FFmpeg;
 
@@ -169,13 +170,9 @@ private:
     TPacketPtr FPacket{av_packet_alloc()};        // read from the input
     TPacketPtr FEncodedPacket{av_packet_alloc()}; // written to the output
 
-    int64_t FStartSamples = 0; // output samples to skip
-    int64_t FLimitSamples = 0; // output samples to keep at most; 0: all
-    int64_t FSkipped = 0;
-    int64_t FKept = 0; // output samples that went to the encoder
+    TSampleWindow FWindow; // the output samples of the job's part of the input
     int64_t FNextPts = 0;
     int64_t FReportedUs = -1;
-    bool FLimitReached = false;
 
     // Decoding and encoding overlap: this thread decodes into the FIFO, the encode thread
     // takes whole frames from it. FIFO and flags are shared under the mutex.
@@ -286,9 +283,9 @@ void TAudioTranscoder::OpenEncoder()
     FFifo.reset(av_audio_fifo_alloc(FEncoder->sample_fmt, FEncoder->ch_layout.nb_channels, 4096));
     if (!FFifo)
         throw std::bad_alloc();
-    FStartSamples = av_rescale(qMax<int64_t>(FJob.TimeStart, 0), FEncoder->sample_rate, AV_TIME_BASE);
-    if (FJob.TimeLength > 0)
-        FLimitSamples = qMax<int64_t>(av_rescale(FJob.TimeLength, FEncoder->sample_rate, AV_TIME_BASE), 1);
+    FWindow = TSampleWindow(
+        av_rescale(qMax<int64_t>(FJob.TimeStart, 0), FEncoder->sample_rate, AV_TIME_BASE),
+        FJob.TimeLength > 0 ? qMax<int64_t>(av_rescale(FJob.TimeLength, FEncoder->sample_rate, AV_TIME_BASE), 1) : 0);
 }
 
 // A lossy encoder changes the loudness (LAME at 128 kbit/s takes about half a dB off a
@@ -412,14 +409,9 @@ void TAudioTranscoder::Resample(const AVFrame* in)
 
 void TAudioTranscoder::Push(uint8_t** data, int count)
 {
-    int offset = 0;
-    if (FSkipped < FStartSamples) {
-        offset = static_cast<int>(qMin<int64_t>(count, FStartSamples - FSkipped));
-        FSkipped += offset;
-    }
-    int keep = count - offset;
-    if (FLimitSamples > 0)
-        keep = static_cast<int>(qMin<int64_t>(keep, FLimitSamples - FKept));
+    const TSampleWindow::TPiece piece = FWindow.Take(count);
+    const int offset = piece.Offset;
+    const int keep = piece.Count;
     if (keep <= 0)
         return;
     const bool planar = av_sample_fmt_is_planar(FEncoder->sample_fmt);
@@ -430,8 +422,6 @@ void TAudioTranscoder::Push(uint8_t** data, int count)
         planes[i] = data[i] + static_cast<ptrdiff_t>(offset) * step;
     if (FMeasure == EMeasure::Input) {
         FMeter->Add(reinterpret_cast<const uint8_t* const*>(planes.data()), keep);
-        FKept += keep;
-        FLimitReached = FLimitSamples > 0 && FKept >= FLimitSamples;
         return;
     }
     std::unique_lock lock(FMutex);
@@ -451,8 +441,6 @@ void TAudioTranscoder::Push(uint8_t** data, int count)
     lock.unlock();
     if (encoderMayWait)
         FFifoChanged.notify_all();
-    FKept += keep;
-    FLimitReached = FLimitSamples > 0 && FKept >= FLimitSamples;
 }
 
 void TAudioTranscoder::ReceiveDecoded()
@@ -583,7 +571,7 @@ void TAudioTranscoder::ReportProgress(bool force)
 {
     if (!FProgress)
         return;
-    const int64_t doneUs = av_rescale(FKept, AV_TIME_BASE, FEncoder->sample_rate);
+    const int64_t doneUs = av_rescale(FWindow.Kept(), AV_TIME_BASE, FEncoder->sample_rate);
     if (!force && doneUs - FReportedUs < AV_TIME_BASE)
         return;
     FReportedUs = doneUs;
@@ -594,12 +582,15 @@ void TAudioTranscoder::ReportProgress(bool force)
 }
 
 // A download cut short still decodes, but its song is not complete: compare what was decoded
-// with the length the container announces.
+// with the length the container announces, or the job's part of it.
 void TAudioTranscoder::CheckCompleteness() const
 {
-    if (FKept == 0)
+    if (FWindow.Kept() == 0 && FWindow.BeforeStart())
+        throw TJobError(EConversionError::Read,
+                        QStringLiteral("the input ends before the start at %1 s").arg(FJob.TimeStart / AV_TIME_BASE));
+    if (FWindow.Kept() == 0)
         throw TJobError(EConversionError::Read, QStringLiteral("no audio could be decoded"));
-    if (FLimitReached)
+    if (FWindow.Full())
         return;
     const AVStream* stream = FInput->streams[FStreamIndex];
     int64_t expectedUs = 0;
@@ -608,10 +599,15 @@ void TAudioTranscoder::CheckCompleteness() const
     else if (FInput->duration != AV_NOPTS_VALUE && FInput->duration > 0)
         expectedUs = FInput->duration;
     expectedUs -= qMax<int64_t>(FJob.TimeStart, 0);
-    const int64_t decodedUs = av_rescale(FKept, AV_TIME_BASE, FEncoder->sample_rate);
+    const int64_t decodedUs = av_rescale(FWindow.Kept(), AV_TIME_BASE, FEncoder->sample_rate);
     // A second covers the rounding of container lengths and encoder padding; more than that
-    // missing is the end of the song.
-    const int64_t tolerance = AV_TIME_BASE;
+    // missing is the end of the song. A part that ends well inside the song must be there
+    // whole: its end was not reached.
+    int64_t tolerance = AV_TIME_BASE;
+    if (FJob.TimeLength > 0 && FJob.TimeLength + tolerance <= expectedUs) {
+        expectedUs = FJob.TimeLength;
+        tolerance = 0;
+    }
     if (expectedUs > 0 && decodedUs + tolerance < expectedUs)
         throw TJobError(EConversionError::Truncated, QStringLiteral("the input ends early (%1 of %2 s)")
                                                          .arg(decodedUs / AV_TIME_BASE)
@@ -694,7 +690,7 @@ void TAudioTranscoder::MeasureOnly()
 
 void TAudioTranscoder::Decode()
 {
-    while (!FLimitReached) {
+    while (!FWindow.Full()) {
         if (FStop.load())
             throw TStopped();
         const int ret = av_read_frame(FInput.get(), FPacket.get());
@@ -718,7 +714,7 @@ void TAudioTranscoder::Decode()
             Check(sent, "decoding failed", EConversionError::Read);
         ReceiveDecoded();
     }
-    if (!FLimitReached) {
+    if (!FWindow.Full()) {
         Check(avcodec_send_packet(FDecoder.get(), nullptr), "decoding failed", EConversionError::Read);
         ReceiveDecoded();
     } else if (FJob.Source) {

@@ -43,7 +43,7 @@ std::shared_ptr<TConversionReply> TConversionQueue::Start(const TConversionReque
         return reply;
     }
     TOutputOptions output =
-        MakeAudioOutputOptions(request.OutputFile, request.ConvertType, request.Length, request.Bitrate);
+        MakeAudioOutputOptions(request.OutputFile, request.ConvertType, request.Length, request.Bitrate, request.Span);
     output.MeasureLoudness = request.MeasureLoudness;
     output.EvenVolume = request.EvenVolume;
     encoder->SetOutputFile(index, request.OutputFile, output);

@@ -28,6 +28,10 @@ TNameValueList TaskComment(const TUrlInfo& info)
     Put(comment, "Artist", info.Artist);
     Put(comment, "Album", info.Album);
     Put(comment, "Bitrate", QString::number(info.Bitrate));
+    if (!info.Span.IsWhole()) {
+        Put(comment, "SpanStart", QString::number(info.Span.StartMs));
+        Put(comment, "SpanEnd", QString::number(info.Span.EndMs));
+    }
     return comment;
 }
 
@@ -52,7 +56,14 @@ public:
             return;
         }
     }
-    const TUrlInfo& Info() const { return FInfo; }
+    TUrlInfo Info() const
+    {
+        TUrlInfo info = FInfo;
+        const TSongSpan span = info.Span;
+        if (span.StartMs < 0 || span.EndMs < 0 || (span.EndMs > 0 && span.EndMs <= span.StartMs))
+            info.Span = {};
+        return info;
+    }
 
 private:
     struct TField
@@ -75,6 +86,8 @@ private:
         {"Artist", [](TUrlInfo& i, QStringView v) { i.Artist = v.toString(); }},
         {"Album", [](TUrlInfo& i, QStringView v) { i.Album = v.toString(); }},
         {"Bitrate", [](TUrlInfo& i, QStringView v) { i.Bitrate = v.toInt(); }},
+        {"SpanStart", [](TUrlInfo& i, QStringView v) { i.Span.StartMs = v.toLongLong(); }},
+        {"SpanEnd", [](TUrlInfo& i, QStringView v) { i.Span.EndMs = v.toLongLong(); }},
     };
     static constexpr int KFieldCount = static_cast<int>(std::size(KFields));
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "common/SongSpan.h"
+
 // What a page link or a player command asks for.
 enum EURLACTION
 {
@@ -30,6 +32,7 @@ struct TUrlInfo
     QString Artist;
     QString Album;
     int Bitrate = 0;
+    TSongSpan Span; // the part of the song the MP3 file keeps
 
     bool operator==(const TUrlInfo&) const = default;
 };

@@ -25,7 +25,8 @@ TEST(CliArguments, HelpPerCommandNamesItsOptions)
         QStringList Options;
     } rows[] = {
         {"categories", {"--html"}},
-        {"convert", {"--bitrate", "--length", "IN", "OUT"}},
+        {"convert", {"--bitrate", "--length", "--start", "--end", "IN", "OUT"}},
+        {"get", {"--bitrate", "--dir", "--start", "--end", "ID"}},
         {"download", {"--max-tasks", "--list", "TASK"}},
         {"fetch", {"-o", "--charset", "--post", "URL"}},
         {"keywords", {"--page", "--html", "CATEGORYID"}},
@@ -104,6 +105,9 @@ TEST(CliArguments, UsageErrorsNameTheProblem)
         {"max tasks with a unit", {"download", "--max-tasks", "3x", "http://h/a=b"}, "\"3x\""},
         {"bitrate not a number", {"convert", "in", "out.mp3", "--bitrate", "fast"}, "bitrate"},
         {"length negative", {"convert", "in", "out.mp3", "--length", "-3"}, "length"},
+        {"start not a time", {"get", "abc", "--start", "soon"}, "The start is not a time"},
+        {"end not a time", {"convert", "in", "out.mp3", "--end", "1:75"}, "The end is not a time"},
+        {"end before the start", {"get", "abc", "--start", "2:10", "--end", "0:30"}, "The end must come after"},
         {"two URLs", {"fetch", "http://h/a", "http://h/b"}, "only one URL"},
         {"show with a title", {"tag", "--show", "f.mp3", "--title", "T"}, "--show"},
         {"no command", {}, "Usage"},

@@ -266,6 +266,51 @@ TEST(CliGet, TheVideosPictureBecomesTheCover)
     }
 }
 
+// --start and --end keep that part of each song, converted while it arrives or after it,
+// to within 30 ms of ffprobe's decoded samples; without an end the part runs to the song's
+// last sample (the demo's songs are about 4 s long).
+TEST(CliGet, StartAndEndKeepThatPartOfTheSong)
+{
+    TestSupport::ResetDataFolders();
+    ASSERT_EQ(
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
+    const TDemoSong& song = DemoSite().Songs().at(0);
+    QString said;
+    const auto get = [&](const QStringList& span) {
+        QTemporaryDir out;
+        const TProgramRun run =
+            TestSupport::RunProgram(QStringLiteral("varnelo-cli"),
+                                    QStringList{QStringLiteral("get"), song.Id + u'=' + song.Title,
+                                                QStringLiteral("--no-cover"), QStringLiteral("--dir"), out.path()}
+                                        << span);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        said = QString::fromUtf8(run.Err);
+        return TestSupport::DecodedSecondsOf(out.filePath(song.Title + QStringLiteral(".mp3")));
+    };
+    const double whole = get({});
+    ASSERT_NEAR(whole, DemoSite().MediaDuration(song), 0.2);
+    const struct
+    {
+        const char* Name;
+        QStringList Args;
+        double Start;
+        double End; // 0: the song's end
+    } rows[] = {
+        {"start only", {"--start", "1.5"}, 1.5, 0},
+        {"end only", {"--end", "0:02.25"}, 0, 2.25},
+        {"both", {"--start", "0:01", "--end", "3.2"}, 1, 3.2},
+        {"start only, converted after the download", {"--start", "0.4", "--no-stream"}, 0.4, 0},
+        {"both, converted after the download", {"--start", "0.4", "--end", "0:03.9", "--no-stream"}, 0.4, 3.9},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_NEAR(get(row.Args), (row.End > 0 ? row.End : whole) - row.Start, 0.030);
+        EXPECT_EQ(said.contains(QStringLiteral("converting while it arrives")),
+                  !row.Args.contains(QStringLiteral("--no-stream")))
+            << said.toStdString();
+    }
+}
+
 // Every request of a song's way to an MP3 (video information, stream, cover) takes the
 // proxy the run names, and "none" goes around a proxy of the environment.
 TEST(CliGet, EveryRequestTakesTheChosenProxy)

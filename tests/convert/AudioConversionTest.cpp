@@ -12,9 +12,11 @@
 #include <QThread>
 
 #include "MediaFixtures.h"
+#include "Mp3ReadBack.h"
 #include "TestSupport.h"
 #include "convert/ConversionQueue.h"
 #include "convert/ID3v2.h"
+#include "convert/SampleWindow.h"
 
 using namespace MediaFixtures;
 using namespace TestSupport;
@@ -61,6 +63,69 @@ TEST(MakeAudioOutputOptions, FieldsForTheConversionType)
     }
 }
 
+TEST(MakeAudioOutputOptions, PartOfTheSongSkipsItsStartAndEndsAtItsEndOrTheLength)
+{
+    struct Row
+    {
+        const char* Name;
+        int Length;
+        TSongSpan Span;
+        int64_t TimeStart;
+        int64_t TimeLength;
+    };
+    const Row rows[] = {
+        {"start only: up to the length", 200, {30000, 0}, 30000000, 170000000},
+        {"start only, length unknown: to the input's end", 0, {30000, 0}, 30000000, 0},
+        {"end only", 200, {0, 130000}, 0, 130000000},
+        {"both, to the millisecond", 200, {30250, 130500}, 30250000, 100250000},
+        {"end beyond the length wins: the length is the site's word", 100, {0, 130000}, 0, 130000000},
+        {"start beyond the length: to the input's end", 20, {30000, 0}, 30000000, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TOutputOptions o = MakeAudioOutputOptions("/music/a.mp3", ".mp3", row.Length, 128, row.Span);
+        EXPECT_EQ(o.TimeStart, row.TimeStart);
+        EXPECT_EQ(o.TimeLength, row.TimeLength);
+    }
+}
+
+TEST(SampleWindow, KeepsExactlyTheSamplesOfThePartAcrossChunks)
+{
+    struct Row
+    {
+        const char* Name;
+        int64_t Start;
+        int64_t Limit;
+        std::vector<int> Chunks;
+        std::vector<std::pair<int, int>> Pieces; // offset, count per chunk
+    };
+    const Row rows[] = {
+        {"everything", 0, 0, {1152, 1152}, {{0, 1152}, {0, 1152}}},
+        {"start inside the second chunk", 1500, 0, {1152, 1152, 1152}, {{1152, 0}, {348, 804}, {0, 1152}}},
+        {"start on a chunk's edge", 1152, 0, {1152, 1152}, {{1152, 0}, {0, 1152}}},
+        {"limit inside a chunk", 0, 1000, {1152, 1152}, {{0, 1000}, {0, 0}}},
+        {"both in one chunk", 100, 50, {1152, 1152}, {{100, 50}, {0, 0}}},
+        {"both across chunks", 1000, 400, {1152, 1152, 1152}, {{1000, 152}, {0, 248}, {0, 0}}},
+        {"empty chunks change nothing", 10, 5, {0, 20, 0}, {{0, 0}, {10, 5}, {0, 0}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TSampleWindow window(row.Start, row.Limit);
+        int64_t kept = 0;
+        for (size_t i = 0; i < row.Chunks.size(); ++i) {
+            const TSampleWindow::TPiece piece = window.Take(row.Chunks[i]);
+            EXPECT_EQ(std::make_pair(piece.Offset, piece.Count), row.Pieces[i]) << "chunk " << i;
+            kept += piece.Count;
+        }
+        EXPECT_EQ(window.Kept(), kept);
+        EXPECT_EQ(window.Full(), row.Limit > 0 && kept == row.Limit);
+    }
+    TSampleWindow beyond(5000, 0);
+    beyond.Take(1152);
+    EXPECT_TRUE(beyond.BeforeStart());
+    EXPECT_EQ(beyond.Kept(), 0);
+}
+
 TEST(ConversionErrorWord, EachKindHasItsOwnWord)
 {
     const EConversionError kinds[] = {
@@ -82,12 +147,14 @@ TEST(ConversionErrorWord, EachKindHasItsOwnWord)
 class AudioConversionTest : public ::testing::Test
 {
 protected:
-    TReplyPtr Start(const QString& input, const QString& output, const QString& type = ".mp3")
+    TReplyPtr Start(const QString& input, const QString& output, const QString& type = ".mp3",
+                    const TSongSpan& span = {})
     {
         TConversionRequest request;
         request.InputFile = input;
         request.OutputFile = output;
         request.ConvertType = type;
+        request.Span = span;
         TReplyPtr reply = FQueue.Start(request);
         TConversionReply* raw = reply.get();
         QObject::connect(raw, &TConversionReply::finished, [this, raw] {
@@ -131,6 +198,63 @@ TEST_F(AudioConversionTest, FinishedConversionIsACompleteMp3ToldOnTheMainThread)
     ASSERT_TRUE(v2.ReadFromFile(output));
     EXPECT_FALSE(v2.Exists());
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
+}
+
+// A part of a song is cut where the decoded samples are, not at the input's packets (an MP3
+// frame of the FLV is 52 ms, an AAC frame of the MP4 21 ms): ffprobe's decoded samples of the
+// MP3 file last as long as the part, and a part without an end runs to the input's last sample.
+TEST_F(AudioConversionTest, PartOfASongKeepsExactlyThatSpan)
+{
+    const struct
+    {
+        const char* Name;
+        MediaFixtures::EMedia Input;
+        TSongSpan Span;
+    } rows[] = {
+        {"start only", KLongFlv, {5330, 0}},         {"end only", KLongFlv, {0, 7470}},
+        {"both", KLongFlv, {10250, 20610}},          {"both, AAC in MP4", KMp4, {1110, 3290}},
+        {"start only, AAC in MP4", KMp4, {2345, 0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const double inputSeconds = DecodedSecondsOf(Media(row.Input));
+        ASSERT_GT(inputSeconds, 3.5);
+        const double seconds =
+            (row.Span.EndMs > 0 ? row.Span.EndMs / 1000.0 : inputSeconds) - row.Span.StartMs / 1000.0;
+        const QString output = FDir.filePath("part.mp3");
+        const TReplyPtr reply = Start(Media(row.Input), output, ".mp3", row.Span);
+        ASSERT_TRUE(WaitFinished(reply));
+        ASSERT_EQ(reply->Result().Kind, EConversionError::None) << reply->Result().Text.toStdString();
+        EXPECT_TRUE(DecodesCleanly(output));
+        EXPECT_NEAR(DecodedSecondsOf(output), seconds, 0.030);
+    }
+}
+
+// The length check weighs what was decoded against the part: a part that ends inside the song
+// must arrive whole, and one beyond what arrived is told as such.
+TEST_F(AudioConversionTest, PartOfACutShortSongIsCheckedAgainstThePart)
+{
+    const struct
+    {
+        const char* Name;
+        TSongSpan Span;
+        EConversionError Kind;
+    } rows[] = {
+        // The FLV announces 30 s, about 28.5 s arrived.
+        {"part within what arrived", {5000, 20000}, EConversionError::None},
+        {"end inside the song but beyond what arrived", {20000, 28900}, EConversionError::Truncated},
+        {"start only, the rest cut short", {25000, 0}, EConversionError::Truncated},
+        {"start beyond what arrived", {29500, 0}, EConversionError::Read},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QTemporaryDir folder;
+        const TReplyPtr reply = Start(Media(KNearlyWholeFlv), folder.filePath("part.mp3"), ".mp3", row.Span);
+        ASSERT_TRUE(WaitFinished(reply));
+        EXPECT_EQ(ConversionErrorWord(reply->Result().Kind), ConversionErrorWord(row.Kind))
+            << reply->Result().Text.toStdString();
+        EXPECT_EQ(QFileInfo::exists(folder.filePath("part.mp3")), row.Kind == EConversionError::None);
+    }
 }
 
 // Every way a conversion fails reaches the caller with its kind and a reason, always from the

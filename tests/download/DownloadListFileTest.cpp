@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "common/MemIniFile.h"
+#include "download/DownloadListJournal.h"
 #include "download/TaskRecordLines.h"
 
 namespace
@@ -143,6 +144,53 @@ TEST(DownloadListFile, DefaultsOfAMinimalSection)
     // A task saved without its redirect keys is a video task.
     EXPECT_EQ(records[0].RedirectOptions, (TRedirOptions{false, KYouTube, QString()}));
     EXPECT_EQ(records[0].Record, TUrlInfo());
+}
+
+// A part of a song comes back from the list file and from the journal; a list of an earlier
+// version, which has no span, and span lines that cannot be one keep the whole song.
+TEST(DownloadListFile, PartOfASongSurvivesTheListAndItsJournal)
+{
+    const TSongSpan spans[] = {{30000, 130500}, {30000, 0}, {0, 130000}, {0, 0}};
+    QList<TDownloadListRecord> records;
+    for (const TSongSpan& span : spans) {
+        TDownloadListRecord r = Record(QStringLiteral("http://h/watch?v=%1").arg(records.size()),
+                                       {"Action=2", "Id=abc", "Long=200"}, KReady);
+        r.Record.Span = span;
+        records.append(r);
+    }
+    const QList<TDownloadListRecord> back = RoundTrip(records);
+    ASSERT_EQ(back.size(), records.size());
+    for (int i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].Record, records[i].Record) << "list file, row " << i;
+        const TListChange put{TListChange::KPut, i, -1, records[i]};
+        const std::optional<TListChange> journal = DecodeListChange(EncodeListChange(put).chopped(1));
+        ASSERT_TRUE(journal.has_value());
+        EXPECT_EQ(journal->Record.Record.Span, spans[i]) << "journal, row " << i;
+    }
+    // The whole song writes no span lines, so an earlier version reads the same comment.
+    EXPECT_FALSE(TaskComment(records[3].Record).CommaText().contains(QStringLiteral("Span")));
+
+    const struct
+    {
+        const char* Name;
+        const char* Comment;
+        TSongSpan Span;
+    } files[] = {
+        {"an earlier version's task", "Action=2,Id=abc,Title=Song,Long=200,Bitrate=128", {}},
+        {"start and end", "Action=2,Id=abc,SpanStart=30000,SpanEnd=130000", {30000, 130000}},
+        {"end before the start", "Action=2,Id=abc,SpanStart=30000,SpanEnd=20000", {}},
+        {"end at the start", "Action=2,Id=abc,SpanStart=30000,SpanEnd=30000", {}},
+        {"negative start", "Action=2,Id=abc,SpanStart=-5,SpanEnd=20000", {}},
+        {"not a number", "Action=2,Id=abc,SpanStart=soon", {}},
+    };
+    for (const auto& file : files) {
+        const QString text = QStringLiteral("[Global]\nItemCount=1\n[0]\nURL=http://a\nComment=%1\n")
+                                 .arg(QString::fromLatin1(file.Comment));
+        const QList<TDownloadListRecord> read = ReadDownloadListText(text).Records;
+        ASSERT_EQ(read.size(), 1) << file.Name;
+        EXPECT_EQ(read[0].Record.Span, file.Span) << file.Name;
+        EXPECT_EQ(read[0].Record.Id, QStringLiteral("abc")) << file.Name;
+    }
 }
 } // namespace
 

@@ -39,6 +39,27 @@ std::map<QString, QString> ProbeOf(const QString& file)
     return values;
 }
 
+double DecodedSecondsOf(const QString& file)
+{
+    const QString text = OutputOf(QStringLiteral("ffprobe"),
+                                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                   QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                                   QStringLiteral("frame=nb_samples:stream=sample_rate"), QStringLiteral("-of"),
+                                   QStringLiteral("compact"), file});
+    qint64 samples = 0;
+    int rate = 0;
+    // "frame|nb_samples=1152", "stream|sample_rate=44100|side_data|..." (the ReplayGain tags
+    // come back as side data).
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString value = line.section(u'|', 1, 1).section(u'=', 1);
+        if (line.startsWith(QStringLiteral("frame|nb_samples=")))
+            samples += value.toLongLong();
+        else if (line.startsWith(QStringLiteral("stream|sample_rate=")))
+            rate = value.toInt();
+    }
+    return rate > 0 ? static_cast<double>(samples) / rate : 0;
+}
+
 QString TagsOf(const QString& file)
 {
     return Id3Script(file, QStringLiteral("print(t.version[1], t['TIT2'], t['TPE1'], t['TALB'], sep='|')"));

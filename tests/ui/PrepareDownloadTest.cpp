@@ -1,6 +1,7 @@
 // The prepare-download dialog, offscreen, with its folder picker and message box replaced.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -46,12 +47,13 @@ protected:
         ReleaseSettingsStore();
     }
 
-    TfrmPrepareDownload& Open(const QString& title)
+    TfrmPrepareDownload& Open(const QString& title, int seconds = 0)
     {
         FDialog = std::make_unique<TfrmPrepareDownload>(nullptr, FData);
         FDialog->BrowseFolder = [this](const QString&, const QString&) { return FBrowsed; };
         TUrlInfo info;
         info.Title = title;
+        info.Long = seconds;
         FDialog->SetInfo(info);
         return *FDialog;
     }
@@ -167,6 +169,52 @@ TEST_F(PrepareDownload, OkAcceptsOnlyAFolderThatIsThereOrCreated)
     }
     EXPECT_TRUE(QFileInfo(FMusic.path() + QStringLiteral("/new/sub")).isDir());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("relative-folder")));
+}
+
+// A start or end that cannot be taken keeps the dialog open, with the reason beside the fields
+// and the focus in the field to mend; the reason goes once the user types there.
+TEST_F(PrepareDownload, PartOfTheSongRefusesABadEntryWithItsReason)
+{
+    const struct
+    {
+        const char* Start;
+        const char* End;
+        const char* Reason; // empty: accepted
+        bool EndFocused;
+        TSongSpan Span;
+    } rows[] = {
+        {"", "", "", false, {}},
+        {"0:30", "2:10", "", false, {30000, 130000}},
+        {"12.5", "", "", false, {12500, 0}},
+        {"", "3:20", "", false, {0, 200000}},
+        {"soon", "2:10", "The start is not a time: write m:ss, h:mm:ss or seconds.", false, {}},
+        {"0:30", "2:75", "The end is not a time: write m:ss, h:mm:ss or seconds.", true, {}},
+        {"2:10", "0:30", "The end must come after the start.", true, {}},
+        {"3:20", "", "The start lies beyond the song's end.", false, {}},
+        {"0:30", "4:00", "The end lies beyond the song's end.", true, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Start) + " to " + row.End);
+        TfrmPrepareDownload& dialog = Open(QStringLiteral("Song"), 200);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        Ui().edtStart->setText(QString::fromUtf8(row.Start));
+        Ui().edtEnd->setText(QString::fromUtf8(row.End));
+        Ui().btnDownload->click();
+        const bool accepted = QString::fromUtf8(row.Reason).isEmpty();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, accepted);
+        EXPECT_EQ(dialog.isVisible(), !accepted);
+        EXPECT_EQ(Ui().lblSpanReason->text(), QString::fromUtf8(row.Reason));
+        EXPECT_TRUE(FMessages.isEmpty());
+        if (accepted) {
+            EXPECT_EQ(dialog.ConfirmedInfo().Span, row.Span);
+            continue;
+        }
+        QLineEdit* const mend = row.EndFocused ? Ui().edtEnd : Ui().edtStart;
+        EXPECT_TRUE(mend->hasFocus());
+        QTest::keyClick(mend, Qt::Key_Backspace);
+        EXPECT_TRUE(Ui().lblSpanReason->text().isEmpty());
+    }
 }
 
 TEST_F(PrepareDownload, BrowsingKeepsTheTenNewestFoldersAndCancelStoresThem)

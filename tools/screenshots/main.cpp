@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -290,6 +291,20 @@ int main(int argc, char** argv)
             const QString name =
                 tagEdit ? QStringLiteral("prepare-download.png") : QStringLiteral("prepare-download-short.png");
             ok = Grab(dialog, folder, name) && ok;
+        }
+        {
+            // Only a part of the song: its start and end typed in.
+            SettingsStore().SetSettingBool(QStringLiteral("ShowMp3TagEdit"), false);
+            TfrmPrepareDownload dialog(&window, window.LanguageData());
+            TUrlInfo song;
+            song.Title = QStringLiteral("Summer Rain");
+            song.Long = 245;
+            dialog.SetInfo(song);
+            dialog.findChild<QLineEdit*>(QStringLiteral("edtStart"))->setText(QStringLiteral("0:30"));
+            dialog.findChild<QLineEdit*>(QStringLiteral("edtEnd"))->setText(QStringLiteral("3:45"));
+            dialog.show();
+            Settle(1000);
+            ok = Grab(dialog, folder, QStringLiteral("prepare-download-part.png")) && ok;
         }
         {
             TfrmSettings options(*window.Session(), &window, window.LanguageData());

@@ -5,6 +5,7 @@
 #include <QToolTip>
 
 #include "app/uPrepareDownloadRules.h"
+#include "common/SongSpan.h"
 #include "common/SystemFunctions.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMessages.h"
@@ -22,10 +23,15 @@ constexpr int KHintDelay = 500;
 constexpr int KHintDuration = 5000;
 const QPoint KHintOffset(20, 33);
 
-QString ClearEntry()
+QString AppString(const QString& name)
 {
     TKvEngine* engine = TKvEngine::AppEngine();
-    return engine ? engine->GetAppString(QStringLiteral("Text.ClearRecent")) : QString();
+    return engine ? engine->GetAppString(name) : QString();
+}
+
+QString ClearEntry()
+{
+    return AppString(QStringLiteral("Text.ClearRecent"));
 }
 
 QStringList Items(const QComboBox* box)
@@ -56,6 +62,8 @@ TfrmPrepareDownload::TfrmPrepareDownload(QWidget* parent, TKvMultiLangData* lang
     connect(FUi->cbArtist, &QComboBox::editTextChanged, this, &TfrmPrepareDownload::ProposeFileName);
     for (QComboBox* box : {FUi->cbArtist, FUi->cbAlbum})
         connect(box, &QComboBox::activated, this, [this, box](int index) { RecentActivated(box, index); });
+    for (QLineEdit* time : {FUi->edtStart, FUi->edtEnd})
+        connect(time, &QLineEdit::textEdited, FUi->lblSpanReason, &QLabel::clear);
     connect(FUi->btnBrowse, &QPushButton::clicked, this, &TfrmPrepareDownload::btnBrowseClick);
     connect(FUi->btnDownload, &QPushButton::clicked, this, &TfrmPrepareDownload::btnDownloadClick);
     connect(FUi->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -143,7 +151,13 @@ TUrlInfo TfrmPrepareDownload::ConfirmedInfo() const
     info.Album = FUi->cbAlbum->currentText();
     info.SavePath = GetSaveToFullPath(QStringLiteral(".mp3"));
     info.Bitrate = Bitrate();
+    info.Span = ReadSpan().Span;
     return info;
+}
+
+TSpanReading TfrmPrepareDownload::ReadSpan() const
+{
+    return ReadSongSpan(FUi->edtStart->text(), FUi->edtEnd->text(), static_cast<qint64>(FInfo.Long) * 1000);
 }
 
 int TfrmPrepareDownload::Bitrate() const
@@ -228,6 +242,12 @@ void TfrmPrepareDownload::btnDownloadClick()
     }
     if (FUi->cbSaveto->currentText().isEmpty()) {
         FUi->cbSaveto->setFocus();
+        return;
+    }
+    if (const ESpanRefusal refusal = ReadSpan().Refusal; refusal != ESpanRefusal::None) {
+        FUi->lblSpanReason->setText(SpanRefusalText(refusal, &AppString));
+        const bool atStart = refusal == ESpanRefusal::StartUnreadable || refusal == ESpanRefusal::StartBeyondLength;
+        (atStart ? FUi->edtStart : FUi->edtEnd)->setFocus();
         return;
     }
     if (PrepareSaveFolder(FUi->cbSaveto->currentText())) {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "common/SongSpan.h"
 #include "search/uUrlInfo.h"
 
 namespace Ui
@@ -35,7 +36,7 @@ public:
     // kbit/s of the chosen list entry.
     int Bitrate() const;
     // The record as the user confirmed it: title, artist, album, the save path of the MP3
-    // file and the bitrate from the fields.
+    // file, the bitrate and the part of the song from the fields.
     TUrlInfo ConfirmedInfo() const;
     void Load();
     void Save();
@@ -55,6 +56,8 @@ protected:
 
 private:
     void SetTagRowsVisible(bool visible);
+    // The start and end fields against the song's known length.
+    TSpanReading ReadSpan() const;
     void ProposeFileName();
     void ShowHint();
     void btnBrowseClick();
