@@ -55,7 +55,8 @@ protected:
 
 private:
     void SetTagRowsVisible(bool visible);
-    void ProposeFileName();
+    // From the name template of Options, unless the user has typed a file name.
+    void ProposeFileName(const QString& title);
     void ShowHint();
     void btnBrowseClick();
     void btnDownloadClick();
