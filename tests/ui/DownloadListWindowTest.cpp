@@ -18,7 +18,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 
 #include "DemoSearch.h"
 #include "DemoSiteFixture.h"
@@ -477,7 +476,7 @@ protected:
     }
 
     QString Setting(const char* name) { return SettingsStore().GetSettingString(QLatin1String(name)); }
-    QToolButton& LimitButton() { return *FForm->DownloadListForm()->Form()->btnSpeedLimit; }
+    QPushButton& LimitButton() { return *FForm->DownloadListForm()->Form()->btnSpeedLimit; }
 };
 
 TEST_F(NetworkChoices, OptionsStoreTheTemplateLimitAndProxyAndShowThemAgain)

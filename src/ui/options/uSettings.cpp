@@ -18,7 +18,8 @@
 namespace
 {
 constexpr int KFormWidth = 425;
-constexpr int KFormHeight = 430;
+// Room for two lines of the contact's answer below the six choices of "General".
+constexpr int KFormHeight = 470;
 
 QString AppName()
 {
