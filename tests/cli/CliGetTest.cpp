@@ -272,6 +272,27 @@ TEST(CliGet, ANameTemplatePutsTheSongIntoTheFoldersItNames)
     }
 }
 
+// A folder of the template that cannot be made (a file holds its name) fails the song with
+// the place it could not write.
+TEST(CliGet, AFolderOfTheTemplateThatCannotBeMadeIsNamed)
+{
+    TestSupport::ResetDataFolders();
+    ASSERT_EQ(
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
+    const TDemoSong& song = DemoSite().Songs().at(0);
+    QTemporaryDir out;
+    ASSERT_TRUE(TestSupport::WriteFile(out.filePath(QStringLiteral("Demo")), "not a folder"));
+    const TProgramRun get =
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"),
+                                {QStringLiteral("get"), song.Id, QStringLiteral("--album"), QStringLiteral("Demo"),
+                                 QStringLiteral("--name-template"), QStringLiteral("%album%/%title%"),
+                                 QStringLiteral("--dir"), out.path(), QStringLiteral("--no-cover")});
+    EXPECT_EQ(get.ExitCode, 1);
+    EXPECT_TRUE(get.Err.contains("conversion failed: write: ")) << get.Err.toStdString();
+    EXPECT_TRUE(get.Err.contains(out.filePath(QStringLiteral("Demo")).toUtf8())) << get.Err.toStdString();
+    EXPECT_TRUE(get.Out.contains("0 of 1 songs written")) << get.Out.toStdString();
+}
+
 // Every request of a song's way to an MP3 (video information, stream, cover) takes the
 // proxy the run names, and "none" goes around a proxy of the environment.
 TEST(CliGet, EveryRequestTakesTheChosenProxy)
