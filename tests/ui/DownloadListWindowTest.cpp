@@ -533,21 +533,33 @@ TEST_F(NetworkChoices, OptionsStoreTheTemplateLimitAndProxyAndShowThemAgain)
 }
 
 // A manual proxy without a usable address would fail every request: OK keeps the dialog
-// open with the reason and stores nothing of it.
+// open with the reason (never with a password typed into the address) and stores nothing.
 TEST_F(NetworkChoices, AManualProxyNeedsAUsableAddress)
 {
-    for (const QString& address : {QString(), QStringLiteral("ftp://127.0.0.1:21"), QStringLiteral("127.0.0.1")}) {
-        SCOPED_TRACE(address.toStdString());
-        RunOptions([&address](TfrmSettings& dialog, Ui::frmSettings& ui) {
+    const struct
+    {
+        QString Address;
+        QString Shown;
+    } rows[] = {
+        {QString(), QStringLiteral("proxy")},
+        {QStringLiteral("ftp://127.0.0.1:21"), QStringLiteral("ftp://127.0.0.1:21")},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("http://ann:s3cret@127.0.0.1"), QStringLiteral("http://ann@127.0.0.1")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Address.toStdString());
+        RunOptions([&row](TfrmSettings& dialog, Ui::frmSettings& ui) {
+            ui.cbNameTemplate->setEditText(QStringLiteral("%title%"));
             ui.rbProxyManual->setChecked(true);
-            ui.edtProxy->setText(address);
+            ui.edtProxy->setText(row.Address);
             ui.btnOk->click();
             EXPECT_EQ(dialog.result(), QDialog::Rejected) << "still open";
-            EXPECT_FALSE(ui.lblProxyResult->text().isEmpty());
-            EXPECT_TRUE(ui.lblProxyResult->text().contains(address));
+            EXPECT_TRUE(ui.lblProxyResult->text().contains(row.Shown)) << ui.lblProxyResult->text().toStdString();
+            EXPECT_FALSE(ui.lblProxyResult->text().contains(QStringLiteral("s3cret")));
             EXPECT_EQ(ui.pcSettings->currentWidget(), ui.tsNetwork);
         });
         EXPECT_NE(Setting("Net.ProxyMode"), QStringLiteral("manual"));
+        EXPECT_EQ(Setting("Settings.NameTemplate"), QString());
         EXPECT_EQ(DefaultTransferProxy().Mode, EProxyMode::System);
     }
 }

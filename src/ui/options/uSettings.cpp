@@ -38,17 +38,11 @@ QString StoredServerAddress()
     return SettingsStore().GetSettingString(QStringLiteral("URL.Update"));
 }
 
-QString ProxyModeWord(EProxyMode mode)
+// The address as the user typed it, but for a password in it.
+QString WithoutPassword(const QString& address)
 {
-    switch (mode) {
-    case EProxyMode::None:
-        return QStringLiteral("none");
-    case EProxyMode::Manual:
-        return QStringLiteral("manual");
-    case EProxyMode::System:
-        break;
-    }
-    return QStringLiteral("system");
+    const QString shown = QUrl(address).toString(QUrl::RemovePassword);
+    return shown.isEmpty() ? address : shown;
 }
 } // namespace
 
@@ -126,10 +120,9 @@ bool TfrmSettings::CheckProxyAddress()
         FUi->lblProxyResult->clear();
         return true;
     }
-    FUi->lblProxyResult->setText(
-        address.isEmpty()
-            ? AppString(QStringLiteral("Proxy.AddressEmpty"))
-            : AppString(QStringLiteral("Proxy.AddressInvalid")).arg(QUrl(address).toString(QUrl::RemovePassword)));
+    FUi->lblProxyResult->setText(address.isEmpty()
+                                     ? AppString(QStringLiteral("Proxy.AddressEmpty"))
+                                     : AppString(QStringLiteral("Proxy.AddressInvalid")).arg(WithoutPassword(address)));
     FUi->pcSettings->setCurrentWidget(FUi->tsNetwork);
     FUi->edtProxy->setFocus();
     return false;
@@ -162,6 +155,8 @@ void TfrmSettings::ContactDone(const TServiceContactResult& result)
 bool TfrmSettings::SaveSettings()
 {
     TKvSettings& settings = SettingsStore();
+    if (!CheckProxyAddress())
+        return false;
     const QString address = FUi->edtUpdateURL->text().trimmed();
     if (address != StoredServerAddress()) {
         if (const std::optional<TServiceContactResult> refused = RefusedAddress(address)) {
@@ -171,8 +166,6 @@ bool TfrmSettings::SaveSettings()
         }
         settings.SetSettingstring(QStringLiteral("URL.Update"), address);
     }
-    if (!CheckProxyAddress())
-        return false;
     const bool autoRun = FUi->cbAutoRun->isChecked();
     settings.SetSettingBool(QStringLiteral("Settings.AutoRun"), autoRun);
     QString reason;
