@@ -11,6 +11,7 @@
 namespace
 {
 constexpr int KHintFileNameLength = KMaxTitleLength + 4; // + ".mp3"
+constexpr int KMaxNameBytes = 255;
 
 // The longest start of text whose UTF-8 form fits into maxBytes.
 QString CutToBytes(const QString& text, int maxBytes)
@@ -56,9 +57,15 @@ QString LeftChars(const QString& text, int count)
     return text.left(text[count - 1].isHighSurrogate() ? count - 1 : count);
 }
 
-QString ProposedFileName(const QString& artist, const QString& title)
+QString StoredNameTemplate(TKvSettings& settings)
 {
-    return (artist.isEmpty() ? QString() : artist + u'-') + title + QStringLiteral(".mp3");
+    return settings.GetSettingString(QStringLiteral("Settings.NameTemplate")).trimmed();
+}
+
+QString ProposedFileName(const QString& nameTemplate, const TNameFields& fields)
+{
+    const QString usual = QStringLiteral("%artist%-%title%");
+    return ExpandNameTemplate(nameTemplate.isEmpty() ? usual : nameTemplate, fields) + QStringLiteral(".mp3");
 }
 
 bool FileNameNeedsHint(const QString& fileName)
@@ -87,7 +94,15 @@ QString SaveToFullPath(const QString& folderText, const QString& fileNameText, c
 {
     // One spelling per file, so that the list's duplicate check sees the same file.
     const QString folder = QDir::cleanPath(ExpandSaveFolder(folderText));
-    return (folder.endsWith(u'/') ? folder : folder + u'/') + SaveFileName(fileNameText, extension);
+    QString path = folder.endsWith(u'/') ? folder : folder + u'/';
+    QStringList parts = fileNameText.split(u'/');
+    const QString name = parts.takeLast();
+    for (const QString& part : parts) {
+        const QString subfolder = CutToBytes(MakeValidFileName(part), KMaxNameBytes);
+        if (!subfolder.isEmpty() && subfolder != u"." && subfolder != u"..")
+            path += subfolder + u'/';
+    }
+    return path + SaveFileName(name, extension);
 }
 
 bool PrepareSaveFolder(const QString& folderText)

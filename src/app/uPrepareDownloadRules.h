@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/FileNameTemplate.h"
+
 class TKvSettings;
 
 // The rules of the prepare-download dialog, without widgets: what it proposes, which
@@ -27,8 +29,11 @@ inline constexpr int KMaxTitleLength = 30;
 QString DownloadTitle(const QString& title);
 // The first count characters, without splitting a surrogate pair.
 QString LeftChars(const QString& text, int count);
-// The file name proposed from the tag fields: "Artist-Title.mp3", or "Title.mp3".
-QString ProposedFileName(const QString& artist, const QString& title);
+// The user's file name template, "Settings.NameTemplate" (empty: the usual naming).
+QString StoredNameTemplate(TKvSettings& settings);
+// The file name proposed from the tag fields by the template (ExpandNameTemplate), with
+// ".mp3"; without a template "Artist-Title.mp3", or "Title.mp3".
+QString ProposedFileName(const QString& nameTemplate, const TNameFields& fields);
 // Whether the file name field is long enough to warn that titles keep only 30 characters.
 bool FileNameNeedsHint(const QString& fileName);
 
@@ -43,7 +48,9 @@ QString SaveFileName(const QString& fileNameText, const QString& extension);
 
 // The save folder as typed with a leading "~" expanded to the home folder.
 QString ExpandSaveFolder(const QString& folderText);
-// The file to create: the cleaned folder, "/" and SaveFileName.
+// The file to create: the cleaned folder, "/" and SaveFileName. A "/" in the file name
+// makes folders below it; parts left empty, "." and ".." are dropped, so the file stays
+// inside the folder.
 QString SaveToFullPath(const QString& folderText, const QString& fileNameText, const QString& extension);
 // Whether the typed folder can take the files: it exists, or it is absolute and was
 // created with its missing parents. A relative folder is refused, as it would land

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -179,6 +180,9 @@ void TTaskConversion::StartConversion(TDownloadItem* item, const QString& fileNa
     const bool replayGain = ReplayGain;
     const std::shared_ptr<TCoverFetch> cover = TCoverFetch::Start(
         WithCover ? CoverUrl(SettingsStore().GetSettingString(QStringLiteral("ThumbnailURL")), info.Id) : QString());
+    // A file name template may put the song in folders below the chosen one; a folder that
+    // cannot be made fails the conversion with the reason of the file's open.
+    QDir().mkpath(QFileInfo(savePath).absolutePath());
     TConversionRequest request;
     request.InputFile = fileName;
     request.OutputFile = savePath;

@@ -38,6 +38,10 @@ void DeclareGet(QCommandLineParser& parser)
         {QStringLiteral("album"), QStringLiteral("The album tag."), QStringLiteral("ALBUM")},
         {QStringLiteral("dir"), QStringLiteral("Where the MP3 files go (default: the current folder)."),
          QStringLiteral("DIR")},
+        {QStringLiteral("name-template"),
+         QStringLiteral("File names from %title%, %artist%, %album% and %track%; a / makes folders below DIR "
+                        "(setting Settings.NameTemplate; default: the title)."),
+         QStringLiteral("TEMPLATE")},
         {QStringLiteral("max-tasks"), QStringLiteral("Downloads at once (default 3)."), QStringLiteral("N")},
         {QStringLiteral("no-cover"), QStringLiteral("Leave out the video's picture as the cover.")},
         {QStringLiteral("no-stream"),
@@ -74,6 +78,10 @@ int RunGet(const TCliArgs& args)
         CliError(QStringLiteral("get: cannot create %1").arg(folder));
         return 1;
     }
+
+    const QString nameTemplate = args.IsSet(QStringLiteral("name-template"))
+                                     ? args.Value(QStringLiteral("name-template")).trimmed()
+                                     : StoredNameTemplate(SettingsStore());
 
     TTaskSession session;
     session.SetMaxTasks(maxTasks);
@@ -160,7 +168,9 @@ int RunGet(const TCliArgs& args)
         info.Bitrate = bitrate;
         info.Span = span;
         info.ConvertType = QStringLiteral(".mp3");
-        info.SavePath = SaveToFullPath(folder, info.Title, info.ConvertType);
+        const QString name = ExpandNameTemplate(nameTemplate.isEmpty() ? QStringLiteral("%title%") : nameTemplate,
+                                                {info.Title, info.Artist, info.Album, {}});
+        info.SavePath = SaveToFullPath(folder, name, info.ConvertType);
         FixTaskPaths(info, session.List(), tempDir);
         if (!session.AddSong(downloadURL, info)) {
             CliError(QStringLiteral("get: %1 is already being fetched").arg(info.Id));
@@ -184,7 +194,8 @@ TCliCommand MakeGetCommand()
     return {
         QStringLiteral("get"),
         QStringLiteral("get ID[=TITLE[=ARTIST]]... [--bitrate N] [--title T] [--artist A] [--album B] [--dir DIR] "
-                       "[--max-tasks N] [--no-cover] [--no-stream] [--even-volume] [--start TIME] [--end TIME]"),
+                       "[--name-template T] [--max-tasks N] [--no-cover] [--no-stream] [--even-volume] "
+                       "[--start TIME] [--end TIME]"),
         QStringLiteral("the whole chain for videos of the site: resolve, download (N at once), convert to "
                        "MP3 and tag (with the video's picture as the cover), as the program's download dialog does"),
         &DeclareGet, &RunGet};

@@ -1,5 +1,6 @@
 #include "framework/KvTransferSettings.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "framework/KvSettings.h"
@@ -59,18 +60,31 @@ void ApplyTransferSettings(TKvSettings& settings)
     Take(settings, "Net.MaxTextSize", limits.MaxTextSize);
     SetDefaultTransferLimits(limits);
 
-    bool ok = false;
-    const qint64 kibPerSecond = Text(settings, "Net.LimitRate").trimmed().toLongLong(&ok);
-    SetTransferRateLimit(ok && kibPerSecond > 0 && kibPerSecond <= KMaxLimitRateKiB ? kibPerSecond * 1024 : 0);
+    SetTransferRateLimit(LimitRateSetting(settings) * 1024);
     const TTransferProxy proxy = ProxyFrom(settings);
     SetDefaultTransferProxy(proxy);
     ApplyNetworkProxy(proxy);
 
     TRetryPolicy retry;
     Take(settings, "Net.RetryTries", retry.Tries);
+    bool ok = false;
     // A first wait of 0 s is allowed: the tries then follow each other at once.
     const int seconds = settings.GetSettingString(QStringLiteral("Net.RetryWait")).trimmed().toInt(&ok);
     if (ok && seconds >= 0 && seconds <= 3600)
         retry.FirstWaitMs = qint64(seconds) * 1000;
     SetDefaultRetryPolicy(retry);
+}
+
+qint64 LimitRateSetting(TKvSettings& settings)
+{
+    bool ok = false;
+    const qint64 kibPerSecond = Text(settings, "Net.LimitRate").trimmed().toLongLong(&ok);
+    return ok && kibPerSecond > 0 && kibPerSecond <= KMaxLimitRateKiB ? kibPerSecond : 0;
+}
+
+void SetLimitRateSetting(TKvSettings& settings, qint64 kibPerSecond)
+{
+    const qint64 kept = std::clamp<qint64>(kibPerSecond, 0, KMaxLimitRateKiB);
+    settings.SetSettingstring(QStringLiteral("Net.LimitRate"), QString::number(kept));
+    SetTransferRateLimit(kept * 1024);
 }

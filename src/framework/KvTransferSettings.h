@@ -20,3 +20,9 @@ inline constexpr qint64 KMaxLimitRateKiB = qint64(1) << 30;
 // A manual proxy with an unusable address makes every request fail with the reason. Qt's
 // application proxy follows the same choice (see NetworkProxy.h).
 void ApplyTransferSettings(TKvSettings& settings);
+
+// The speed limit "Net.LimitRate" in KiB/s; 0 for none, and for a value it does not take.
+qint64 LimitRateSetting(TKvSettings& settings);
+// Stores the speed limit (KiB/s, 0: none; a value over KMaxLimitRateKiB is taken as that)
+// and hands it to the transfers at once, running ones included.
+void SetLimitRateSetting(TKvSettings& settings, qint64 kibPerSecond);

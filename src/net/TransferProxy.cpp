@@ -22,6 +22,19 @@ std::optional<EProxyMode> ParseProxyMode(const QString& text)
     return std::nullopt;
 }
 
+QString ProxyModeWord(EProxyMode mode)
+{
+    switch (mode) {
+    case EProxyMode::None:
+        return QStringLiteral("none");
+    case EProxyMode::Manual:
+        return QStringLiteral("manual");
+    case EProxyMode::System:
+        break;
+    }
+    return QStringLiteral("system");
+}
+
 std::optional<TTransferProxy> ParseManualProxy(const QString& address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);

@@ -25,6 +25,8 @@ struct TTransferProxy
 
 // "none", "system" or "manual" (any case); nullopt for other text.
 std::optional<EProxyMode> ParseProxyMode(const QString& text);
+// The word ParseProxyMode reads, as "Net.ProxyMode" stores it.
+QString ProxyModeWord(EProxyMode mode);
 // A manual proxy from an address as the user writes it: http, socks5 or socks5h, a host
 // and a port. A user and password in the address are moved into their fields, so that the
 // address can be shown. nullopt when the address is not of that form.

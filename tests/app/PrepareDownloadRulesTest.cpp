@@ -47,9 +47,15 @@ TEST(PrepareDownloadRules, LeftCharsKeepsSurrogatePairsWhole)
 
 TEST(PrepareDownloadRules, ProposedFileNameAndHint)
 {
-    EXPECT_EQ(ProposedFileName(QStringLiteral("Abba"), QStringLiteral("Waterloo")),
+    // Without a template, as ever; a "/" of a field does not make a folder.
+    EXPECT_EQ(ProposedFileName(QString(), {QStringLiteral("Waterloo"), QStringLiteral("Abba"), {}, {}}),
               QStringLiteral("Abba-Waterloo.mp3"));
-    EXPECT_EQ(ProposedFileName(QString(), QStringLiteral("Waterloo")), QStringLiteral("Waterloo.mp3"));
+    EXPECT_EQ(ProposedFileName(QString(), {QStringLiteral("Waterloo"), {}, {}, {}}), QStringLiteral("Waterloo.mp3"));
+    EXPECT_EQ(ProposedFileName(QString(), {QStringLiteral("Highway"), QStringLiteral("AC/DC"), {}, {}}),
+              QStringLiteral("ACDC-Highway.mp3"));
+    EXPECT_EQ(ProposedFileName(QStringLiteral("%album%/%title%"),
+                               {QStringLiteral("Waterloo"), {}, QStringLiteral("Gold"), {}}),
+              QStringLiteral("Gold/Waterloo.mp3"));
     EXPECT_FALSE(FileNameNeedsHint(QString(30, u'x') + QStringLiteral(".mp3")));
     EXPECT_TRUE(FileNameNeedsHint(QString(31, u'x') + QStringLiteral(".mp3")));
 }

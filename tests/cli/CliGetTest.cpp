@@ -311,6 +311,65 @@ TEST(CliGet, StartAndEndKeepThatPartOfTheSong)
     }
 }
 
+// A name template's folders are made below --dir when the file is written, from the option
+// or the setting; a title full of "/" and ".." makes no folder of its own.
+TEST(CliGet, ANameTemplatePutsTheSongIntoTheFoldersItNames)
+{
+    TestSupport::ResetDataFolders();
+    ASSERT_EQ(
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
+    const TDemoSong& song = DemoSite().Songs().at(0);
+    const QString title = QStringLiteral("../../Up/..");
+    const QString nameTemplate = QStringLiteral("%album%/%artist%/%track% %title%");
+    const struct
+    {
+        const char* Name;
+        QStringList Before;
+        QStringList After;
+    } rows[] = {
+        {"option", {}, {QStringLiteral("--name-template"), nameTemplate}},
+        {"setting", {QStringLiteral("--set"), QStringLiteral("Settings.NameTemplate=") + nameTemplate}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QTemporaryDir out;
+        const TProgramRun get = TestSupport::RunProgram(
+            QStringLiteral("varnelo-cli"),
+            QStringList(row.Before) << QStringLiteral("get") << song.Id + u'=' + title + u'=' + song.Artist
+                                    << QStringLiteral("--album") << QStringLiteral("Demo") << QStringLiteral("--dir")
+                                    << out.path() << QStringLiteral("--no-cover") << row.After);
+        EXPECT_EQ(get.ExitCode, 0) << get.Err.toStdString();
+        const QString mp3 = out.path() + QStringLiteral("/Demo/") + song.Artist + QStringLiteral("/....Up...mp3");
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("Demo")});
+        EXPECT_EQ(QDir(out.path() + QStringLiteral("/Demo/") + song.Artist).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(mp3).fileName()});
+        EXPECT_EQ(ProbeOf(mp3)[QStringLiteral("codec_name")], QStringLiteral("mp3"));
+        EXPECT_EQ(TagsOf(mp3), QStringLiteral("3|%1|%2|Demo").arg(title, song.Artist));
+    }
+}
+
+// A folder of the template that cannot be made (a file holds its name) fails the song with
+// the place it could not write.
+TEST(CliGet, AFolderOfTheTemplateThatCannotBeMadeIsNamed)
+{
+    TestSupport::ResetDataFolders();
+    ASSERT_EQ(
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"), ServiceInfo() << QStringLiteral("update")).ExitCode, 0);
+    const TDemoSong& song = DemoSite().Songs().at(0);
+    QTemporaryDir out;
+    ASSERT_TRUE(TestSupport::WriteFile(out.filePath(QStringLiteral("Demo")), "not a folder"));
+    const TProgramRun get =
+        TestSupport::RunProgram(QStringLiteral("varnelo-cli"),
+                                {QStringLiteral("get"), song.Id, QStringLiteral("--album"), QStringLiteral("Demo"),
+                                 QStringLiteral("--name-template"), QStringLiteral("%album%/%title%"),
+                                 QStringLiteral("--dir"), out.path(), QStringLiteral("--no-cover")});
+    EXPECT_EQ(get.ExitCode, 1);
+    EXPECT_TRUE(get.Err.contains("conversion failed: write: ")) << get.Err.toStdString();
+    EXPECT_TRUE(get.Err.contains(out.filePath(QStringLiteral("Demo")).toUtf8())) << get.Err.toStdString();
+    EXPECT_TRUE(get.Out.contains("0 of 1 songs written")) << get.Out.toStdString();
+}
+
 // Every request of a song's way to an MP3 (video information, stream, cover) takes the
 // proxy the run names, and "none" goes around a proxy of the environment.
 TEST(CliGet, EveryRequestTakesTheChosenProxy)

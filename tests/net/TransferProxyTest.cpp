@@ -105,6 +105,8 @@ TEST(TransferProxy, AddressesAreHttpOrSocksWithHostAndPort)
     EXPECT_EQ(ParseProxyMode(QStringLiteral("system")), EProxyMode::System);
     EXPECT_EQ(ParseProxyMode(QStringLiteral("manual")), EProxyMode::Manual);
     EXPECT_EQ(ParseProxyMode(QStringLiteral("auto")), std::nullopt);
+    for (const EProxyMode mode : {EProxyMode::None, EProxyMode::System, EProxyMode::Manual})
+        EXPECT_EQ(ParseProxyMode(ProxyModeWord(mode)), mode) << ProxyModeWord(mode).toStdString();
 }
 
 // Each mode against an environment whose http_proxy names the demo proxy: only "none"

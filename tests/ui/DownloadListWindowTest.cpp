@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -28,7 +32,12 @@
 #include "framework/KvMessages.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
+#include "framework/KvTransferSettings.h"
+#include "net/NetworkProxy.h"
 #include "net/ResumeState.h"
+#include "net/TransferProxy.h"
+#include "net/TransferRateLimit.h"
+#include "ui/download/SpeedLimitMenu.h"
 #include "ui/download/uDownloadList.h"
 #include "ui/download/uDownloadListForm.h"
 #include "ui/main/uMain.h"
@@ -453,5 +462,168 @@ TEST_F(Options, LogOnStartWritesAndRemovesTheEntryAndAFailureIsReported)
     ASSERT_EQ(FMessages.size(), 1);
     EXPECT_TRUE(FMessages[0].contains(QStringLiteral("autostart"))) << FMessages[0].toStdString();
     EXPECT_TRUE(SettingsStore().GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
+}
+// The limit and the proxy are process-wide: each test leaves them as the others expect.
+class NetworkChoices : public Options
+{
+protected:
+    void TearDown() override
+    {
+        SetTransferRateLimit(0);
+        SetDefaultTransferProxy({});
+        ApplyNetworkProxy({});
+        Options::TearDown();
+    }
+
+    QString Setting(const char* name) { return SettingsStore().GetSettingString(QLatin1String(name)); }
+    QPushButton& LimitButton() { return *FForm->DownloadListForm()->Form()->btnSpeedLimit; }
+};
+
+TEST_F(NetworkChoices, OptionsStoreTheTemplateLimitAndProxyAndShowThemAgain)
+{
+    const struct
+    {
+        const char* Name;
+        QString Template;
+        int LimitKiB;
+        QRadioButton* Ui::frmSettings::*Mode;
+        QString Address;
+        const char* ModeWord;
+    } rows[] = {
+        {"manual", QStringLiteral("%album%/%track% %title%"), 512, &Ui::frmSettings::rbProxyManual,
+         QStringLiteral("http://127.0.0.1:3128"), "manual"},
+        {"none", QString(), 0, &Ui::frmSettings::rbProxyNone, QStringLiteral("http://127.0.0.1:3128"), "none"},
+        {"system", QStringLiteral("%artist% - %title%"), 4096, &Ui::frmSettings::rbProxySystem, QString(), "system"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        RunOptions([&row](TfrmSettings&, Ui::frmSettings& ui) {
+            ui.cbNameTemplate->setEditText(row.Template);
+            ui.edtLimitRate->setValue(row.LimitKiB);
+            (ui.*row.Mode)->setChecked(true);
+            EXPECT_EQ(ui.edtProxy->isEnabled(), row.Mode == &Ui::frmSettings::rbProxyManual);
+            EXPECT_EQ(ui.edtProxyPassword->isEnabled(), row.Mode == &Ui::frmSettings::rbProxyManual);
+            ui.edtProxy->setText(row.Address);
+            ui.edtProxyUser->setText(QStringLiteral("ann"));
+            ui.edtProxyPassword->setText(QStringLiteral("s3cret"));
+            ui.btnOk->click();
+        });
+        EXPECT_EQ(Setting("Settings.NameTemplate"), row.Template);
+        EXPECT_EQ(Setting("Net.LimitRate"), QString::number(row.LimitKiB));
+        EXPECT_EQ(Setting("Net.ProxyMode"), QLatin1String(row.ModeWord));
+        EXPECT_EQ(Setting("Net.ProxyPassword"), QStringLiteral("s3cret"));
+        EXPECT_EQ(TransferRateLimiter().Rate(), row.LimitKiB * 1024);
+        const TTransferProxy proxy = DefaultTransferProxy();
+        EXPECT_EQ(proxy.Mode, *ParseProxyMode(QLatin1String(row.ModeWord)));
+        if (proxy.Mode == EProxyMode::Manual) {
+            EXPECT_EQ(proxy.Address, row.Address.toUtf8());
+            EXPECT_EQ(proxy.User, QStringLiteral("ann"));
+        }
+        EXPECT_TRUE(LimitButton().text().contains(TSpeedLimitMenu::LimitText(row.LimitKiB)))
+            << LimitButton().text().toStdString();
+        RunOptions([&row](TfrmSettings&, Ui::frmSettings& ui) {
+            EXPECT_EQ(ui.cbNameTemplate->currentText(), row.Template);
+            EXPECT_EQ(ui.edtLimitRate->value(), row.LimitKiB);
+            EXPECT_TRUE((ui.*row.Mode)->isChecked());
+            EXPECT_EQ(ui.edtProxy->text(), row.Address);
+            EXPECT_EQ(ui.edtProxyPassword->echoMode(), QLineEdit::Password);
+            ui.btnCancel->click();
+        });
+    }
+}
+
+// A manual proxy without a usable address would fail every request: OK keeps the dialog
+// open with the reason (never with a password typed into the address) and stores nothing.
+TEST_F(NetworkChoices, AManualProxyNeedsAUsableAddress)
+{
+    const struct
+    {
+        QString Address;
+        QString Shown;
+    } rows[] = {
+        {QString(), QStringLiteral("proxy")},
+        {QStringLiteral("ftp://127.0.0.1:21"), QStringLiteral("ftp://127.0.0.1:21")},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("http://ann:s3cret@127.0.0.1"), QStringLiteral("http://ann@127.0.0.1")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Address.toStdString());
+        RunOptions([&row](TfrmSettings& dialog, Ui::frmSettings& ui) {
+            ui.cbNameTemplate->setEditText(QStringLiteral("%title%"));
+            ui.rbProxyManual->setChecked(true);
+            ui.edtProxy->setText(row.Address);
+            ui.btnOk->click();
+            EXPECT_EQ(dialog.result(), QDialog::Rejected) << "still open";
+            EXPECT_TRUE(ui.lblProxyResult->text().contains(row.Shown)) << ui.lblProxyResult->text().toStdString();
+            EXPECT_FALSE(ui.lblProxyResult->text().contains(QStringLiteral("s3cret")));
+            EXPECT_EQ(ui.pcSettings->currentWidget(), ui.tsNetwork);
+        });
+        EXPECT_NE(Setting("Net.ProxyMode"), QStringLiteral("manual"));
+        EXPECT_EQ(Setting("Settings.NameTemplate"), QString());
+        EXPECT_EQ(DefaultTransferProxy().Mode, EProxyMode::System);
+    }
+}
+
+// A new limit reaches the running transfers: none of them starts again.
+TEST_F(NetworkChoices, ALimitChangedInOptionsReachesRunningTransfers)
+{
+    TestSupport::DemoSite().SetFault(QStringLiteral("/get_video"), {EDemoFault::Trickle, 500});
+    AddTasks(2);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
+        return List().Items(0)->DownloadState() == KDownloading && List().Items(1)->DownloadState() == KDownloading;
+    }));
+    const int streams = TestSupport::DemoSite().RequestCount(QStringLiteral("/get_video"));
+    RunOptions([](TfrmSettings&, Ui::frmSettings& ui) {
+        ui.edtLimitRate->setValue(256);
+        ui.btnOk->click();
+    });
+    EXPECT_EQ(TransferRateLimiter().Rate(), 256 * 1024);
+    EXPECT_EQ(Running(), 2);
+    EXPECT_EQ(TestSupport::DemoSite().RequestCount(QStringLiteral("/get_video")), streams);
+}
+
+// The tray's menu and the list window's button offer the same presets and the user's own
+// value; a choice is stored, reaches the transfers and shows on the button.
+TEST_F(NetworkChoices, TrayAndListMenusSetTheLimit)
+{
+    TSpeedLimitMenu* menus[] = {FForm->TraySpeedLimitMenu(), FForm->DownloadListForm()->SpeedLimitMenu()};
+    EXPECT_EQ(LimitButton().menu(), menus[1]);
+    EXPECT_TRUE(FForm->TrayMenu()->actions().contains(menus[0]->menuAction()));
+    for (TSpeedLimitMenu* menu : menus) {
+        for (const qint64 kib : {128, 512, 1024, 4096, 0}) {
+            SCOPED_TRACE(kib);
+            menu->Refill();
+            const QList<QAction*> actions = menu->actions();
+            const auto choice = std::find_if(actions.begin(), actions.end(), [kib](QAction* action) {
+                return action->text() == TSpeedLimitMenu::LimitText(kib);
+            });
+            ASSERT_NE(choice, actions.end());
+            (*choice)->trigger();
+            EXPECT_EQ(Setting("Net.LimitRate"), QString::number(kib));
+            EXPECT_EQ(TransferRateLimiter().Rate(), kib * 1024);
+            EXPECT_EQ(LimitButton().text(), QStringLiteral("Speed: ") + TSpeedLimitMenu::LimitText(kib));
+            menu->Refill();
+            for (QAction* action : menu->actions())
+                EXPECT_EQ(action->isChecked(), action->text() == TSpeedLimitMenu::LimitText(kib));
+        }
+        // "Other limit...": a value of the user's own, then shown as an entry of its own;
+        // cancelling changes nothing.
+        std::optional<qint64> answer = 300;
+        menu->AskLimit = [&answer](qint64) { return answer; };
+        menu->Refill();
+        menu->actions().last()->trigger();
+        EXPECT_EQ(TransferRateLimiter().Rate(), 300 * 1024);
+        EXPECT_EQ(LimitButton().text(), QStringLiteral("Speed: 300 KiB/s"));
+        menu->Refill();
+        QStringList checked;
+        for (QAction* action : menu->actions())
+            if (action->isChecked())
+                checked.append(action->text());
+        EXPECT_EQ(checked, QStringList{QStringLiteral("300 KiB/s")});
+        answer.reset();
+        menu->actions().last()->trigger();
+        EXPECT_EQ(Setting("Net.LimitRate"), QStringLiteral("300"));
+        SetLimitRateSetting(SettingsStore(), 0);
+    }
 }
 } // namespace

@@ -128,6 +128,23 @@ TEST_F(PrepareDownload, ArtistProposesTheFileNameUntilTheUserTypesThere)
     EXPECT_EQ(Ui().edtFileName->text(), QStringLiteral("Abba-Waterloo.mp3x"));
 }
 
+// The name template of Options proposes the name, folders and all; the user may still type
+// another, and a "/" of a tag makes no folder.
+TEST_F(PrepareDownload, TheNameTemplateProposesFoldersAndTheFileName)
+{
+    SettingsStore().SetSettingstring(QStringLiteral("Settings.NameTemplate"),
+                                     QStringLiteral("%album%/%artist% - %title%"));
+    TfrmPrepareDownload& dialog = Open(QStringLiteral("Waterloo"));
+    EXPECT_EQ(Ui().edtFileName->text(), QStringLiteral("Waterloo.mp3"));
+    Ui().cbArtist->setEditText(QStringLiteral("AC/DC"));
+    Ui().cbAlbum->setEditText(QStringLiteral("../Gold"));
+    EXPECT_EQ(Ui().edtFileName->text(), QStringLiteral("..Gold/ACDC - Waterloo.mp3"));
+    EXPECT_EQ(dialog.ConfirmedInfo().SavePath, FMusic.path() + QStringLiteral("/..Gold/ACDC - Waterloo.mp3"));
+    QTest::keyClicks(Ui().edtFileName, QStringLiteral("x"));
+    Ui().cbArtist->setEditText(QStringLiteral("Other"));
+    EXPECT_EQ(Ui().edtFileName->text(), QStringLiteral("..Gold/ACDC - Waterloo.mp3x"));
+}
+
 TEST_F(PrepareDownload, FullPathAndBitrate)
 {
     TfrmPrepareDownload& dialog = Open(QStringLiteral("a:b?c"));

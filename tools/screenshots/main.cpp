@@ -1,8 +1,8 @@
 // varnelo-screenshots: the main window against the demo site in this process, shown on the
 // current display and grabbed into PNG files: the hot-songs page, a result page and the
 // categories, a failed search and one without results, a preview in the player strip, the
-// download dialog over it, the options and the download list window; before them, the
-// welcome page of a first start.
+// download dialog over it, every page of the options and the download list window (with a
+// speed limit on its button); before them, the welcome page of a first start.
 // scripts/screenshots runs it under Xvfb; the data folders are its own.
 #include <cstdio>
 
@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
@@ -24,6 +25,7 @@
 #include "app/uDownloadListModel.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
+#include "framework/KvTransferSettings.h"
 #include "ui/download/uDownloadList.h"
 #include "ui/download/uDownloadListForm.h"
 #include "ui/download/uPrepareDownload.h"
@@ -145,6 +147,34 @@ bool GrabFrameworkForms(TfrmMain& window, const QString& folder)
     about.show();
     Settle(500);
     ok = Grab(about, folder, QStringLiteral("about.png")) && ok;
+    return ok;
+}
+
+// The option pages after the first: the file name template and the network (a manual proxy
+// with its fields open, a speed limit).
+bool GrabOptionPages(TfrmMain& window, const QString& folder)
+{
+    TKvSettings& settings = SettingsStore();
+    settings.SetSettingstring(QStringLiteral("Settings.NameTemplate"), QStringLiteral("%album%/%track% %title%"));
+    settings.SetSettingstring(QStringLiteral("Net.LimitRate"), QStringLiteral("512"));
+    settings.SetSettingstring(QStringLiteral("Net.ProxyMode"), QStringLiteral("manual"));
+    settings.SetSettingstring(QStringLiteral("Net.Proxy"), QStringLiteral("http://proxy.example.org:3128"));
+    settings.SetSettingstring(QStringLiteral("Net.ProxyUser"), QStringLiteral("ann"));
+    settings.SetSettingstring(QStringLiteral("Net.ProxyPassword"), QStringLiteral("secret"));
+    bool ok = true;
+    {
+        TfrmSettings options(*window.Session(), &window, window.LanguageData());
+        options.show();
+        auto* pages = options.findChild<QTabWidget*>(QStringLiteral("pcSettings"));
+        for (const auto& [page, name] : {std::pair{1, "options-file-names.png"}, std::pair{2, "options-network.png"}}) {
+            pages->setCurrentIndex(page);
+            Settle(500);
+            ok = Grab(options, folder, QLatin1String(name)) && ok;
+        }
+    }
+    for (const char* name :
+         {"Settings.NameTemplate", "Net.LimitRate", "Net.ProxyMode", "Net.Proxy", "Net.ProxyUser", "Net.ProxyPassword"})
+        settings.SetSettingstring(QLatin1String(name), QString());
     return ok;
 }
 
@@ -317,7 +347,13 @@ int main(int argc, char** argv)
             Settle(500);
             ok = Grab(options, folder, QStringLiteral("options.png")) && ok;
         }
+        ok = GrabOptionPages(window, folder) && ok;
+        // The list window's button shows a speed limit (above what the slow download takes).
+        SetLimitRateSetting(SettingsStore(), 512);
+        window.DownloadListForm()->ShowSpeedLimit();
         ok = GrabDownloadList(window, site, folder) && ok;
+        SetLimitRateSetting(SettingsStore(), 0);
+        window.DownloadListForm()->ShowSpeedLimit();
         ok = GrabFrameworkForms(window, folder) && ok;
         // The main window with the results page and the list beside it, in each skin.
         window.CenterView()->StartSearch(QStringLiteral("love song"), 1);

@@ -4,9 +4,12 @@
 #include <QCloseEvent>
 #include <QMoveEvent>
 
+#include "framework/KvEngine.h"
 #include "framework/KvMessages.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
+#include "framework/KvTransferSettings.h"
+#include "ui/download/SpeedLimitMenu.h"
 #include "ui_uDownloadListForm.h"
 
 namespace
@@ -19,7 +22,7 @@ constexpr int KDefaultHeight = 320;
 } // namespace
 
 TfrmDownloadListForm::TfrmDownloadListForm(QWidget* parent)
-    : QWidget(parent), FUi(std::make_unique<Ui::frmDownloadListForm>())
+    : QWidget(parent), FUi(std::make_unique<Ui::frmDownloadListForm>()), FSpeedLimitMenu(new TSpeedLimitMenu(this))
 {
     FUi->setupUi(this);
     // A window of its own beside the main window, without caption buttons: the main window
@@ -43,7 +46,19 @@ TfrmDownloadListForm::TfrmDownloadListForm(QWidget* parent)
         if (OnHide)
             OnHide();
     });
-    new TKvMultiLang(this);
+    FUi->btnSpeedLimit->setMenu(FSpeedLimitMenu);
+    connect(FSpeedLimitMenu, &TSpeedLimitMenu::limitChosen, this, &TfrmDownloadListForm::ShowSpeedLimit);
+    auto* language = new TKvMultiLang(this);
+    // The pack's empty caption of the button would stand until the next choice otherwise.
+    language->OnChangeLanguage = [this] { ShowSpeedLimit(); };
+    ShowSpeedLimit();
+}
+
+void TfrmDownloadListForm::ShowSpeedLimit()
+{
+    TKvEngine* engine = TKvEngine::AppEngine();
+    const QString limit = TSpeedLimitMenu::LimitText(LimitRateSetting(SettingsStore()));
+    FUi->btnSpeedLimit->setText(engine ? engine->GetAppString(QStringLiteral("Limit.Button")).arg(limit) : limit);
 }
 
 TfrmDownloadListForm::~TfrmDownloadListForm() = default;

@@ -13,11 +13,12 @@ namespace Ui
 class frmDownloadListForm;
 }
 class QAction;
+class TSpeedLimitMenu;
 
 // "Download List": the window that holds the list frame, the number of simultaneous tasks,
-// two choices and two buttons. It sticks to an edge of the main window (its base) and
-// follows it; dragged away it floats until it is shown again. Where the platform does not
-// let a program place its windows, the main window shows it inside its own area instead.
+// the speed limit (a button with its menu), two choices and two buttons. It sticks to an edge of the main window (its
+// base) and follows it; dragged away it floats until it is shown again. Where the platform does not let a program place
+// its windows, the main window shows it inside its own area instead.
 class TfrmDownloadListForm final : public QWidget
 {
     Q_OBJECT
@@ -46,6 +47,9 @@ public:
     // The scheduler's limit: shown here, and the user's choice once editing is finished.
     void SetMaxTasks(int maxTasks);
     std::function<void(int maxTasks)> OnMaxTasksChange;
+    // The speed limit as it stands now, on its button.
+    void ShowSpeedLimit();
+    TSpeedLimitMenu* SpeedLimitMenu() const { return FSpeedLimitMenu; }
     // "Remove All" runs the main window's action.
     void SetClearAllAction(QAction* action);
     // "Hide" or the window's close: the main window hides it.
@@ -67,4 +71,5 @@ private:
     TMagnet FMagnet;
     bool FUpdatingSetting = false;
     bool FEmbedded = false;
+    TSpeedLimitMenu* FSpeedLimitMenu;
 };

@@ -59,7 +59,8 @@ TfrmPrepareDownload::TfrmPrepareDownload(QWidget* parent, TKvMultiLangData* lang
     connect(FUi->edtFileName, &QLineEdit::textEdited, this, [this] { FFileNameModified = true; });
     connect(FUi->edtTitle, &QLineEdit::textEdited, this, [this] { FTitleModified = true; });
     connect(FUi->edtTitle, &QLineEdit::textChanged, this, &TfrmPrepareDownload::ProposeFileName);
-    connect(FUi->cbArtist, &QComboBox::editTextChanged, this, &TfrmPrepareDownload::ProposeFileName);
+    for (QComboBox* box : {FUi->cbArtist, FUi->cbAlbum})
+        connect(box, &QComboBox::editTextChanged, this, [this] { ProposeFileName(FUi->edtTitle->text()); });
     for (QComboBox* box : {FUi->cbArtist, FUi->cbAlbum})
         connect(box, &QComboBox::activated, this, [this, box](int index) { RecentActivated(box, index); });
     for (QLineEdit* time : {FUi->edtStart, FUi->edtEnd})
@@ -127,7 +128,8 @@ void TfrmPrepareDownload::SetInfo(const TUrlInfo& aInfo)
         ShowTagEdit(true);
     }
     FUi->edtTitle->setText(LeftChars(title, KMaxTitleLength));
-    FUi->edtFileName->setText(title + QStringLiteral(".mp3"));
+    // The file name takes the whole title, which the title field may cut.
+    ProposeFileName(title);
 }
 
 void TfrmPrepareDownload::TitleResolved(const QString& title)
@@ -184,10 +186,12 @@ void TfrmPrepareDownload::SetTagRowsVisible(bool visible)
         row->setVisible(visible);
 }
 
-void TfrmPrepareDownload::ProposeFileName()
+void TfrmPrepareDownload::ProposeFileName(const QString& title)
 {
     if (!FFileNameModified)
-        FUi->edtFileName->setText(ProposedFileName(FUi->cbArtist->currentText(), FUi->edtTitle->text()));
+        FUi->edtFileName->setText(
+            ProposedFileName(StoredNameTemplate(SettingsStore()),
+                             {title, FUi->cbArtist->currentText(), FUi->cbAlbum->currentText(), {}}));
 }
 
 void TfrmPrepareDownload::ShowHint()

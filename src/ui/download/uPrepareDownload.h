@@ -58,7 +58,8 @@ private:
     void SetTagRowsVisible(bool visible);
     // The start and end fields against the song's known length.
     TSpanReading ReadSpan() const;
-    void ProposeFileName();
+    // From the name template of Options, unless the user has typed a file name.
+    void ProposeFileName(const QString& title);
     void ShowHint();
     void btnBrowseClick();
     void btnDownloadClick();

@@ -27,6 +27,7 @@
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
 #include "search/uVideoLink.h"
+#include "ui/download/SpeedLimitMenu.h"
 #include "ui/download/uDownloadList.h"
 #include "ui/download/uDownloadListForm.h"
 #include "ui/download/uPrepareDownload.h"
@@ -450,8 +451,10 @@ void TfrmMain::ShowSettings()
 {
     TfrmSettings dialog(*FSession, this, FLanguageData);
     dialog.OnAutoRunFailed = [this](const QString& reason) { FEngine->ShowErrorMessage(reason, QString(), false); };
-    if (ExecDialog(dialog) == QDialog::Accepted)
+    if (ExecDialog(dialog) == QDialog::Accepted) {
         FDownloadListForm->SetMaxTasks(FSession->MaxTasks());
+        FDownloadListForm->ShowSpeedLimit();
+    }
     // "Check now" may have brought the service information a first start waits for.
     FCenterView->ServiceInformationStored();
     UpdateTaskStatus();
@@ -489,6 +492,12 @@ void TfrmMain::CreateMenus()
     QMenu* repeatMode = FTrayMenu->addMenu(QStringLiteral("&Repeat Mode"));
     repeatMode->setObjectName(QStringLiteral("miRepeatMode"));
     repeatMode->addActions(repeat->actions());
+    FSpeedLimitMenu = new TSpeedLimitMenu(FTrayMenu);
+    FSpeedLimitMenu->setObjectName(QStringLiteral("miSpeedLimit"));
+    FSpeedLimitMenu->setTitle(QStringLiteral("Speed &Limit"));
+    FTrayMenu->addMenu(FSpeedLimitMenu);
+    // The list window is made after the menus.
+    connect(FSpeedLimitMenu, &TSpeedLimitMenu::limitChosen, this, [this] { FDownloadListForm->ShowSpeedLimit(); });
     FTrayMenu->addSeparator();
     FTrayMenu->addActions({ui.actHome, ui.actUpdate, ui.actHelp, ui.actAbout});
     FTrayMenu->addSeparator();

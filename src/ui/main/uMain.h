@@ -17,6 +17,7 @@ class frmMain;
 class QDialog;
 class QMenu;
 class QSystemTrayIcon;
+class TSpeedLimitMenu;
 class TKvEngine;
 class TKvMultiLangData;
 class TfrmCenterView;
@@ -55,6 +56,7 @@ public:
     TfrmPlayerFrame* PlayerFrame() const { return FPlayerFrame; }
     TfrmStatus* Status() const { return FStatus; }
     QMenu* TrayMenu() const { return FTrayMenu; }
+    TSpeedLimitMenu* TraySpeedLimitMenu() const { return FSpeedLimitMenu; }
     QMenu* WindowMenu() const { return FWindowMenu; }
 
     TTaskSession* Session() const { return FSession.get(); }
@@ -136,6 +138,7 @@ private:
     bool FDownloadsStopped = false;
     QSystemTrayIcon* FTrayIcon = nullptr;
     QMenu* FTrayMenu = nullptr;
+    TSpeedLimitMenu* FSpeedLimitMenu = nullptr;
     QMenu* FWindowMenu = nullptr;
     bool FAlwaysOnTop = false;
     bool FListVisibled = false;

@@ -1,20 +1,25 @@
 #include "ui/options/uSettings.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 #include "app/TaskSession.h"
 #include "app/uAutoRun.h"
+#include "app/uPrepareDownloadRules.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMessages.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
+#include "framework/KvTransferSettings.h"
+#include "net/TransferProxy.h"
 #include "search/uServiceContact.h"
 #include "ui_uSettings.h"
 
 namespace
 {
 constexpr int KFormWidth = 425;
-constexpr int KFormHeight = 430;
+// Room for two lines of the contact's answer below the six choices of "General".
+constexpr int KFormHeight = 470;
 
 QString AppName()
 {
@@ -32,6 +37,13 @@ QString StoredServerAddress()
 {
     return SettingsStore().GetSettingString(QStringLiteral("URL.Update"));
 }
+
+// The address as the user typed it, but for a password in it.
+QString WithoutPassword(const QString& address)
+{
+    const QString shown = QUrl(address).toString(QUrl::RemovePassword);
+    return shown.isEmpty() ? address : shown;
+}
 } // namespace
 
 TfrmSettings::TfrmSettings(TTaskSession& session, QWidget* parent, TKvMultiLangData* languageData)
@@ -48,11 +60,14 @@ TfrmSettings::TfrmSettings(TTaskSession& session, QWidget* parent, TKvMultiLangD
     FContact->OnDone = [this](const TServiceContactResult& result) { ContactDone(result); };
     connect(FUi->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(FUi->btnClearShowAgainFlag, &QPushButton::clicked, this, [] { SettingsStore().ClearShowAgainFlag(); });
+    connect(FUi->rbProxyManual, &QRadioButton::toggled, this, &TfrmSettings::EnableProxyFields);
+    FUi->cbNameTemplate->addItems(NameTemplatePresets());
     auto* language = new TKvMultiLang(this);
     if (languageData) {
         language->SetLanguageData(languageData);
         language->Loaded();
     }
+    FUi->edtLimitRate->setSpecialValueText(AppString(QStringLiteral("Limit.None")));
     LoadSettings();
 }
 
@@ -70,6 +85,47 @@ void TfrmSettings::LoadSettings()
     FUi->edtMaxTasks->setValue(FSession.MaxTasks());
     FUi->edtUpdateURL->setText(StoredServerAddress());
     ShowLastContact();
+    FUi->cbNameTemplate->setEditText(StoredNameTemplate(settings));
+    FUi->edtLimitRate->setValue(static_cast<int>(LimitRateSetting(settings)));
+    const EProxyMode mode =
+        ParseProxyMode(settings.GetSettingString(QStringLiteral("Net.ProxyMode"))).value_or(EProxyMode::System);
+    FUi->rbProxyNone->setChecked(mode == EProxyMode::None);
+    FUi->rbProxySystem->setChecked(mode == EProxyMode::System);
+    FUi->rbProxyManual->setChecked(mode == EProxyMode::Manual);
+    FUi->edtProxy->setText(settings.GetSettingString(QStringLiteral("Net.Proxy")));
+    FUi->edtProxyUser->setText(settings.GetSettingString(QStringLiteral("Net.ProxyUser")));
+    FUi->edtProxyPassword->setText(settings.GetSettingString(QStringLiteral("Net.ProxyPassword")));
+    EnableProxyFields(mode == EProxyMode::Manual);
+}
+
+void TfrmSettings::EnableProxyFields(bool manual)
+{
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{FUi->lblProxy, FUi->edtProxy, FUi->lblProxyUser, FUi->edtProxyUser,
+                                         FUi->lblProxyPassword, FUi->edtProxyPassword})
+        field->setEnabled(manual);
+}
+
+EProxyMode TfrmSettings::ChosenProxyMode() const
+{
+    return FUi->rbProxyManual->isChecked() ? EProxyMode::Manual
+           : FUi->rbProxyNone->isChecked() ? EProxyMode::None
+                                           : EProxyMode::System;
+}
+
+bool TfrmSettings::CheckProxyAddress()
+{
+    const QString address = FUi->edtProxy->text().trimmed();
+    if (ChosenProxyMode() != EProxyMode::Manual || ParseManualProxy(address)) {
+        FUi->lblProxyResult->clear();
+        return true;
+    }
+    FUi->lblProxyResult->setText(address.isEmpty()
+                                     ? AppString(QStringLiteral("Proxy.AddressEmpty"))
+                                     : AppString(QStringLiteral("Proxy.AddressInvalid")).arg(WithoutPassword(address)));
+    FUi->pcSettings->setCurrentWidget(FUi->tsNetwork);
+    FUi->edtProxy->setFocus();
+    return false;
 }
 
 void TfrmSettings::ShowLastContact()
@@ -99,6 +155,8 @@ void TfrmSettings::ContactDone(const TServiceContactResult& result)
 bool TfrmSettings::SaveSettings()
 {
     TKvSettings& settings = SettingsStore();
+    if (!CheckProxyAddress())
+        return false;
     const QString address = FUi->edtUpdateURL->text().trimmed();
     if (address != StoredServerAddress()) {
         if (const std::optional<TServiceContactResult> refused = RefusedAddress(address)) {
@@ -122,5 +180,13 @@ bool TfrmSettings::SaveSettings()
     // From the next task on: a conversion already following its transfer goes on.
     settings.SetSettingBool(QStringLiteral("Convert.Streaming"), FUi->cbConvertStreaming->isChecked());
     FSession.Conversion().Streaming = FUi->cbConvertStreaming->isChecked();
+    settings.SetSettingstring(QStringLiteral("Settings.NameTemplate"), FUi->cbNameTemplate->currentText().trimmed());
+    settings.SetSettingstring(QStringLiteral("Net.ProxyMode"), ProxyModeWord(ChosenProxyMode()));
+    settings.SetSettingstring(QStringLiteral("Net.Proxy"), FUi->edtProxy->text().trimmed());
+    settings.SetSettingstring(QStringLiteral("Net.ProxyUser"), FUi->edtProxyUser->text());
+    settings.SetSettingstring(QStringLiteral("Net.ProxyPassword"), FUi->edtProxyPassword->text());
+    // The limit reaches running transfers at once, the proxy every request from now on.
+    SetLimitRateSetting(settings, FUi->edtLimitRate->value());
+    ApplyTransferSettings(settings);
     return true;
 }
