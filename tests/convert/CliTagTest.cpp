@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "MediaFixtures.h"
+#include "Mp3ReadBack.h"
 #include "TestSupport.h"
 
 using namespace MediaFixtures;
@@ -78,6 +79,31 @@ TEST(CliConvert, ConvertsWithBitrateAndLength)
     EXPECT_EQ(info.Channels, 2);
     EXPECT_EQ(info.BitRate, 192000);
     EXPECT_NEAR(info.Duration, 3.0, 0.15);
+}
+
+// --start and --end keep that part of the input, read back as ffprobe decodes it; with
+// --length the input ends there, so a part without an end stops at it.
+TEST(CliConvert, StartAndEndKeepThatPart)
+{
+    const struct
+    {
+        const char* Name;
+        QStringList Args;
+        double Seconds;
+    } rows[] = {
+        {"both", {"--start", "0:05.5", "--end", "12.25"}, 6.75},
+        {"start, ending at --length", {"--start", "0:20", "--length", "25"}, 5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("part.mp3");
+        QString err;
+        ASSERT_EQ(MediaFixtures::Run(Cli(), QStringList{"convert", Media(KLongFlv), path} << row.Args, nullptr, &err),
+                  0)
+            << err.toStdString();
+        EXPECT_NEAR(DecodedSecondsOf(path), row.Seconds, 0.030);
+    }
 }
 
 TEST(CliConvert, FailuresExitNonZeroAndLeaveNoFile)

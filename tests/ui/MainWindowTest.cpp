@@ -67,11 +67,11 @@ protected:
         FForm->show();
     }
 
-    // The download dialog answered as a user would: the folder and tags typed in, 128 kbit/s
-    // chosen, "Download" clicked.
-    void AnswerDownloadDialog(const QString& folder)
+    // The download dialog answered as a user would: the folder, tags and part of the song
+    // typed in, 128 kbit/s chosen, "Download" clicked.
+    void AnswerDownloadDialog(const QString& folder, const QString& start = QString(), const QString& end = QString())
     {
-        FForm->ExecDialog = [folder](QDialog& dialog) {
+        FForm->ExecDialog = [folder, start, end](QDialog& dialog) {
             auto* prepare = dynamic_cast<TfrmPrepareDownload*>(&dialog);
             if (!prepare)
                 return int(QDialog::Rejected);
@@ -81,6 +81,8 @@ protected:
             ui.cbAlbum->setEditText(QStringLiteral("Demo"));
             ui.cbbRate->setCurrentIndex(1);
             ui.edtFileName->setText(QStringLiteral("Song")); // after the artist, which proposes a name
+            ui.edtStart->setText(start);
+            ui.edtEnd->setText(end);
             ui.btnDownload->click();
             return dialog.result();
         };
@@ -337,6 +339,32 @@ TEST_F(MainWindow, ADownloadedSongBecomesATaggedMp3)
     // The task count shows once, beside "Download List"; the status line keeps its own text.
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return FForm->Form()->lblStatus->text() == QStringLiteral("No task."); }));
     EXPECT_NE(FForm->Status()->StatusInfo, FForm->Form()->lblStatus->text());
+}
+
+// The part of the song typed in the dialog is what the MP3 file keeps, to within 30 ms of
+// ffprobe's decoded samples.
+TEST_F(MainWindow, ThePartOfTheSongTypedInTheDialogIsWhatTheMp3Keeps)
+{
+    QTemporaryDir music;
+    View().OnDownload = [this](const TUrlInfo& info) { FForm->Download(info); };
+    AnswerDownloadDialog(music.path(), QStringLiteral("0:00.75"), QStringLiteral("3.25"));
+    SearchFromTheBox(QStringLiteral("love song"));
+    ASSERT_TRUE(WaitForElement(View().wbMain(), QStringLiteral(".entry")));
+    const TDemoSong song = DemoCatalogue().at(0);
+    ClickNewLink(
+        View().wbMain(),
+        QStringLiteral("xmd:ACTION=Download&ID=%1&PID=0&LONG=0&TITLE=%2").arg(song.Id, TitleToURLText(song.Title)));
+    const QString file = music.filePath(QStringLiteral("Song.mp3"));
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] {
+            TID3v2 tag;
+            return tag.ReadFromFile(file) && tag.Exists();
+        },
+        60000))
+        << FMessages.join(u'|').toStdString();
+    ASSERT_EQ(FForm->Session()->Count(), 1);
+    EXPECT_EQ(FForm->Session()->Task(0)->Record.Span, (TSongSpan{750, 3250}));
+    EXPECT_NEAR(TestSupport::DecodedSecondsOf(file), 2.5, 0.030);
 }
 
 // "Exit" during a download asks first, then saves the list; the next start asks whether
