@@ -1,5 +1,7 @@
 #include "app/TaskSession.h"
 
+#include <QFileInfo>
+
 #include "app/uCommonFunc.h"
 #include "app/uTaskConversion.h"
 #include "download/DownloadList.h"
@@ -193,7 +195,12 @@ void TTaskSession::RecordInHistory(const TUrlInfo& song)
 {
     if (!FHistory || song.Id.isEmpty())
         return;
-    const TLibraryRecord record{song.Id,     song.Title, song.Artist, song.SavePath, QDateTime::currentDateTimeUtc(),
+    // The history reads absolute paths only.
+    const TLibraryRecord record{song.Id,
+                                song.Title,
+                                song.Artist,
+                                QFileInfo(song.SavePath).absoluteFilePath(),
+                                QDateTime::currentDateTimeUtc(),
                                 song.Bitrate};
     if (!FHistory->Add(record))
         emit historyWriteFailed(FHistory->ErrorText());
