@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFileInfo>
 #include <QLocale>
 
 TLibraryHistoryModel::TLibraryHistoryModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -46,6 +47,8 @@ QVariant TLibraryHistoryModel::data(const QModelIndex& index, int role) const
     };
     switch (role) {
     case Qt::DisplayRole:
+        // The file by its name; the tool tip tells where it lies.
+        return index.column() == KFile ? QFileInfo(record.Path).fileName() : text(index.column());
     case Qt::ToolTipRole:
         return text(index.column());
     case KSearchRole:

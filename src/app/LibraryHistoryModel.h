@@ -6,7 +6,8 @@
 
 #include "download/LibraryHistory.h"
 
-// The records of the library history as a table, newest first: title, artist, date, file.
+// The records of the library history as a table, newest first: title, artist, date, file (its
+// name; the tool tip holds the whole path).
 class TLibraryHistoryModel final : public QAbstractTableModel
 {
     Q_OBJECT

@@ -16,8 +16,6 @@ constexpr int KMinWidth = 500;
 constexpr int KMinHeight = 300;
 constexpr int KDefaultWidth = 640;
 constexpr int KDefaultHeight = 420;
-constexpr int KTitleWidth = 170;
-constexpr int KArtistWidth = 110;
 } // namespace
 
 TfrmLibraryHistory::TfrmLibraryHistory(const QString& historyFile, QWidget* parent, TKvMultiLangData* languageData)
@@ -34,10 +32,9 @@ TfrmLibraryHistory::TfrmLibraryHistory(const QString& historyFile, QWidget* pare
     QTableView* view = FUi->tvHistory;
     view->setModel(FFilter);
     view->verticalHeader()->hide();
+    // The date keeps its width; the texts share the rest, so no column goes out of sight.
     QHeaderView* header = view->horizontalHeader();
-    header->setStretchLastSection(true);
-    header->resizeSection(TLibraryHistoryModel::KTitle, KTitleWidth);
-    header->resizeSection(TLibraryHistoryModel::KArtist, KArtistWidth);
+    header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(TLibraryHistoryModel::KDate, QHeaderView::ResizeToContents);
 
     connect(FUi->edtSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
