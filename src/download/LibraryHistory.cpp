@@ -113,18 +113,28 @@ std::optional<TLibraryEntry> FindInLibrary(const QList<TLibraryRecord>& records,
     return found;
 }
 
-TLibraryRead TLibraryHistory::Load() const
+std::optional<TLibraryRead> TLibraryHistory::Read(QString& error) const
 {
     QFile file(FFileName);
+    if (!file.exists())
+        return TLibraryRead();
     if (!file.open(QIODevice::ReadOnly)) {
-        if (file.exists())
-            Log(QStringLiteral("Cannot read %1: %2").arg(FFileName, file.errorString()));
-        return {};
+        error = QStringLiteral("cannot read %1: %2").arg(FFileName, file.errorString());
+        return std::nullopt;
     }
     TLibraryRead read = ReadLibraryHistory(file.readAll());
     if (read.Skipped > 0)
         Log(QStringLiteral("Skipped %1 damaged lines of %2").arg(read.Skipped).arg(FFileName));
     return read;
+}
+
+TLibraryRead TLibraryHistory::Load() const
+{
+    QString error;
+    std::optional<TLibraryRead> read = Read(error);
+    if (!read)
+        Log(error);
+    return read.value_or(TLibraryRead());
 }
 
 template <typename TChange>
@@ -133,7 +143,13 @@ bool TLibraryHistory::Change(const TChange& change)
     QLockFile lock(FFileName + QStringLiteral(".lock"));
     if (!lock.tryLock(KLockWaitMs))
         Log(QStringLiteral("Writing without the lock: ") + FFileName);
-    QList<TLibraryRecord> records = Load().Records;
+    // A file that is there but cannot be read is never replaced: its records would be lost.
+    std::optional<TLibraryRead> read = Read(FErrorText);
+    if (!read) {
+        Log(FErrorText);
+        return false;
+    }
+    QList<TLibraryRecord> records = std::move(read->Records);
     change(records);
     TAtomicFile file;
     if (!file.Open(FFileName, {.Sync = false, .CreateFolder = true}) || !file.Write(LibraryHistoryText(records)) ||

@@ -61,6 +61,9 @@ public:
     const QString& ErrorText() const { return FErrorText; }
 
 private:
+    // The records as the file holds them now (none when it is missing); nullopt, with the
+    // reason in error, when it is there but cannot be read.
+    std::optional<TLibraryRead> Read(QString& error) const;
     template <typename TChange>
     bool Change(const TChange& change);
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace
@@ -193,13 +194,32 @@ TEST_F(LibraryHistoryFile, FindInLibraryNoticesAFileThatIsGone)
     EXPECT_EQ(after->Record, gone) << "the newest record when no file is left";
 }
 
-// A history that cannot be written says why; the records already there stay.
-TEST_F(LibraryHistoryFile, AFailedWriteSaysWhy)
+// A history that cannot be written, or that is there but cannot be read, says why and is not
+// replaced.
+TEST_F(LibraryHistoryFile, AFailedChangeSaysWhyAndReplacesNothing)
 {
     const QString blocker = Path(QStringLiteral("blocker"));
     ASSERT_TRUE(WriteFile(blocker, "a file, not a folder"));
-    TLibraryHistory history(blocker + QStringLiteral("/libraryhistory.jsonl"));
-    EXPECT_FALSE(history.Add(Song(QStringLiteral("a"), Path(QStringLiteral("a.mp3")))));
-    EXPECT_FALSE(history.ErrorText().isEmpty());
+    const QString unreadable = Path(QStringLiteral("unreadable"));
+    ASSERT_TRUE(QDir().mkpath(unreadable + QStringLiteral("/kept")));
+    const struct
+    {
+        const char* Name;
+        QString File;
+    } rows[] = {
+        {"no folder can be made", blocker + QStringLiteral("/libraryhistory.jsonl")},
+        {"the history cannot be read", unreadable},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TLibraryHistory history(row.File);
+        EXPECT_FALSE(history.Add(Song(QStringLiteral("a"), Path(QStringLiteral("a.mp3")))));
+        EXPECT_FALSE(history.ErrorText().isEmpty());
+        EXPECT_FALSE(history.Forget(Song(QStringLiteral("a"), Path(QStringLiteral("a.mp3")))));
+    }
+    EXPECT_TRUE(QFileInfo(unreadable + QStringLiteral("/kept")).isDir());
+    QFile kept(blocker);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("a file, not a folder"));
 }
 } // namespace
