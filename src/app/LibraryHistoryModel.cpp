@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include <QFileInfo>
-#include <QLocale>
+
+#include "common/TextFunctions.h"
 
 TLibraryHistoryModel::TLibraryHistoryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -39,7 +40,7 @@ QVariant TLibraryHistoryModel::data(const QModelIndex& index, int role) const
         case KArtist:
             return record.Artist;
         case KDate:
-            return QLocale().toString(record.Date.toLocalTime(), QLocale::ShortFormat);
+            return ShortLocalDateTime(record.Date);
         case KFile:
             return record.Path;
         }

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QUrl>
 
 #include "common/FileFunctions.h"
@@ -91,7 +90,7 @@ void StartPage(TBrimTpl& tpl, const QString& templateFile, const TAppStringFunc&
 // The mark of a song of the library: its words, and the date it was saved as the tool tip.
 void SetLibraryMark(TBrimTpl& tpl, const TLibraryMark& mark, const TAppStringFunc& appString)
 {
-    const QString date = QLocale().toString(mark.Date.toLocalTime(), QLocale::ShortFormat);
+    const QString date = ShortLocalDateTime(mark.Date);
     tpl.BeginBlock(QStringLiteral("library"));
     tpl.SetVar(QStringLiteral("LIB_CLASS"), mark.FileExists ? QStringLiteral("kept") : QStringLiteral("gone"));
     tpl.SetVar(QStringLiteral("LIB_TEXT"),

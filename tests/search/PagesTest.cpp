@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QLocale>
 #include <QRegularExpression>
 
 #include "PackStrings.h"
 #include "TestSupport.h"
 #include "common/NameValueList.h"
+#include "common/TextFunctions.h"
 #include "search/uCenterViewPages.h"
 
 namespace
@@ -285,7 +285,7 @@ TEST(ResultPage, SongsOfTheLibraryAreMarked)
             return TLibraryMark{false, saved};
         return std::nullopt;
     };
-    const QString tip = HtmlEscape(QLocale().toString(saved.toLocalTime(), QLocale::ShortFormat));
+    const QString tip = HtmlEscape(ShortLocalDateTime(saved));
     for (const QString language : {"", "Deutsch", "Français", "Español"}) {
         SCOPED_TRACE(language.toStdString());
         const TAppStringFunc words = PackStrings(language);
@@ -299,9 +299,9 @@ TEST(ResultPage, SongsOfTheLibraryAreMarked)
         ASSERT_EQ(entries.size(), 3);
         ASSERT_FALSE(words("Page.Result.InLibrary").isEmpty());
         ASSERT_FALSE(words("Page.Result.DownloadedBefore").isEmpty());
-        EXPECT_TRUE(entries[0].contains(QStringLiteral("<span class=\"library kept\" title=\"%1\">%2</span>")
-                                            .arg(HtmlEscape(words("Page.Result.SavedOn")).arg(tip),
-                                                 HtmlEscape(words("Page.Result.InLibrary")))))
+        EXPECT_TRUE(entries[0].contains(
+            QStringLiteral("<span class=\"library kept\" title=\"%1\">%2</span>")
+                .arg(HtmlEscape(words("Page.Result.SavedOn")).arg(tip), HtmlEscape(words("Page.Result.InLibrary")))))
             << entries[0].toStdString();
         EXPECT_FALSE(entries[1].contains(QStringLiteral("class=\"library"))) << entries[1].toStdString();
         EXPECT_TRUE(entries[2].contains(QStringLiteral("<span class=\"library gone\" title=\"%1\">%2</span>")

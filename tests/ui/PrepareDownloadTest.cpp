@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +12,7 @@
 #include <QToolTip>
 
 #include "TestSupport.h"
+#include "common/TextFunctions.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
@@ -237,8 +237,7 @@ TEST_F(PrepareDownload, ASongOfTheLibraryTellsWhereItWasSaved)
         dialog.show();
         EXPECT_TRUE(Ui().lblLibrary->isVisible());
         EXPECT_EQ(Ui().lblLibrary->text(),
-                  FEngine->GetAppString(QLatin1String(row.Words))
-                      .arg(QLocale().toString(record.Date.toLocalTime(), QLocale::ShortFormat), file));
+                  FEngine->GetAppString(QLatin1String(row.Words)).arg(ShortLocalDateTime(record.Date), file));
         EXPECT_EQ(Ui().btnDownload->text(), QStringLiteral("Download &again"));
         EXPECT_EQ(Ui().btnOpen->isVisible(), row.FileExists);
         EXPECT_EQ(dialog.height(), 256 + 44) << "the rows above keep their place";

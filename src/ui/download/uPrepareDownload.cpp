@@ -1,12 +1,12 @@
 #include "ui/download/uPrepareDownload.h"
 
-#include <QLocale>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolTip>
 
 #include "app/uPrepareDownloadRules.h"
 #include "common/SystemFunctions.h"
+#include "common/TextFunctions.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMessages.h"
 #include "framework/KvMultiLang.h"
@@ -135,7 +135,7 @@ void TfrmPrepareDownload::SetInfo(const TUrlInfo& aInfo)
 
 void TfrmPrepareDownload::SetLibraryEntry(const TLibraryEntry& entry)
 {
-    const QString date = QLocale().toString(entry.Record.Date.toLocalTime(), QLocale::ShortFormat);
+    const QString date = ShortLocalDateTime(entry.Record.Date);
     const QString text =
         AppString(entry.FileExists ? QStringLiteral("Library.SavedAt") : QStringLiteral("Library.SavedGone"));
     FUi->lblLibrary->setText(text.arg(date, entry.Record.Path));
