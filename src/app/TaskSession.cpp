@@ -1,9 +1,12 @@
 #include "app/TaskSession.h"
 
+#include <QFileInfo>
+
 #include "app/uCommonFunc.h"
 #include "app/uTaskConversion.h"
 #include "download/DownloadList.h"
 #include "download/DownloadListStore.h"
+#include "download/LibraryHistory.h"
 #include "download/MultiDownloader.h"
 
 TTaskSession::TTaskSession(QObject* parent) : QObject(parent), FDownloader(std::make_unique<TMultiDownloader>())
@@ -181,6 +184,26 @@ TDownloadListStore& TTaskSession::KeepListIn(const QString& fileName)
     return *FStore;
 }
 
+void TTaskSession::KeepHistoryIn(const QString& fileName)
+{
+    FHistory = std::make_unique<TLibraryHistory>(fileName);
+}
+
+void TTaskSession::RecordInHistory(const TUrlInfo& song)
+{
+    if (!FHistory || song.Id.isEmpty())
+        return;
+    // The history reads absolute paths only.
+    const TLibraryRecord record{song.Id,
+                                song.Title,
+                                song.Artist,
+                                QFileInfo(song.SavePath).absoluteFilePath(),
+                                QDateTime::currentDateTimeUtc(),
+                                song.Bitrate};
+    if (!FHistory->Add(record))
+        emit historyWriteFailed(FHistory->ErrorText());
+}
+
 TDownloadListLoad TTaskSession::Restore(TKvSettings& settings, const TRestoreHooks& hooks)
 {
     TDownloadListLoad load;
@@ -296,6 +319,13 @@ void TTaskSession::ConversionStep(TDownloadItem* task, TTaskConversion::EStep st
         break;
     }
     task->ConversionError = error;
+    // The library knows of the file before anyone hears of it.
+    if (step == EStep::Written) {
+        const std::weak_ptr<const void> alive = task->Lifetime();
+        RecordInHistory(task->Record);
+        if (alive.expired())
+            return;
+    }
     // The last step is told by its own signal.
     const int row = RowOf(task);
     if (row < 0)

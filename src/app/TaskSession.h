@@ -13,6 +13,7 @@
 
 class TDownloadList;
 class TDownloadListStore;
+class TLibraryHistory;
 class TKvSettings;
 class TMultiDownloader;
 struct TRestoreHooks;
@@ -85,6 +86,8 @@ public:
     // store lives as long as the session.
     TDownloadListStore& KeepListIn(const QString& fileName);
     TDownloadListStore* Store() const { return FStore; }
+    // Records every MP3 the session writes in the library history file, before taskFinished.
+    void KeepHistoryIn(const QString& fileName);
     // Loads the saved list through the store at start (see RestoreDownloadList).
     TDownloadListLoad Restore(TKvSettings& settings, const TRestoreHooks& hooks);
     // Appends the tasks of a list file, respectively writes the list to one (varnelo-cli
@@ -120,6 +123,8 @@ signals:
     void taskFailed(int row);
     // The task's file is complete: the MP3 written and tagged, or a plain download done.
     void taskFinished(int row);
+    // A written MP3 could not be recorded in the library history.
+    void historyWriteFailed(const QString& reason);
 
 private:
     // Appends the task at the end, announced, unless the list already has it.
@@ -130,6 +135,7 @@ private:
     void DownloadFinished(TDownloadItem* task, const QString& fileName, qint64 size);
     void ConversionStep(TDownloadItem* task, TTaskConversion::EStep step, const TConversionError& error);
     void Change(int row, TChanges changes);
+    void RecordInHistory(const TUrlInfo& song);
     // Changes many tasks at once, announced as a reset.
     void ResetWith(const std::function<void(TDownloadList& list)>& change);
 
@@ -139,6 +145,7 @@ private:
     bool FScheduleAgain = false;
     bool FShutDown = false;
     TDownloadListStore* FStore = nullptr;
+    std::unique_ptr<TLibraryHistory> FHistory;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TTaskSession::TChanges)

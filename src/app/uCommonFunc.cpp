@@ -56,6 +56,11 @@ QString GetDownloadTempDir(TKvSettings& settings)
     return folder + u'/';
 }
 
+QString LibraryHistoryFile(const TKvSettings& settings)
+{
+    return settings.UserDataPath() + QStringLiteral("libraryhistory.jsonl");
+}
+
 bool IsTemporaryTaskFile(const QString& fileName)
 {
     // A task's download file, or the hidden partial file written beside it and its resume

@@ -33,6 +33,8 @@ QString DownloadTempDirOf(TKvSettings& settings);
 // DownloadTempDirOf, created when missing and stored as "TemporaryDir" (so the default
 // becomes an explicit setting after its first use).
 QString GetDownloadTempDir(TKvSettings& settings);
+// The library history of the data folder (see TLibraryHistory), shared by varnelo and varnelo-cli.
+QString LibraryHistoryFile(const TKvSettings& settings);
 // Whether the name is one of the program's temporary files: a task's ".mtd" download file,
 // the hidden partial file beside it or the partial file's resume record.
 bool IsTemporaryTaskFile(const QString& fileName);

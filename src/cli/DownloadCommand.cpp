@@ -6,6 +6,7 @@
 #include <QEventLoop>
 
 #include "app/TaskSession.h"
+#include "app/uCommonFunc.h"
 #include "cli/CliCommand.h"
 #include "common/SignalWatch.h"
 #include "download/DownloadList.h"
@@ -94,6 +95,10 @@ int Run(const TCliArgs& args)
         return args.UsageError(QStringLiteral("nothing to download (give tasks or --list FILE)"));
 
     TTaskSession session;
+    session.KeepHistoryIn(LibraryHistoryFile(SettingsStore()));
+    QObject::connect(&session, &TTaskSession::historyWriteFailed, [](const QString& reason) {
+        CliError(QStringLiteral("download: cannot record the song in the library history: ") + reason);
+    });
     session.SetMaxTasks(maxTasks);
     // Every resolver is configured from the service information before each request.
     session.SetResolverSetup([](TYoutubeFLVGet* resolver) { resolver->ApplyServiceInfo(&Setting); });

@@ -13,6 +13,7 @@
 #include "app/uPrepareDownloadRules.h"
 #include "cli/CliCommand.h"
 #include "download/DownloadList.h"
+#include "download/LibraryHistory.h"
 #include "download/TaskStatusText.h"
 #include "framework/KvSettings.h"
 #include "video/YoutubeFLVGet.h"
@@ -49,6 +50,8 @@ void DeclareGet(QCommandLineParser& parser)
         {QStringLiteral("even-volume"),
          QStringLiteral("Bring each song to the ReplayGain loudness (-18 LUFS, true peak at most -1 dBTP) before it "
                         "is encoded (setting Convert.EvenVolume).")},
+        {QStringLiteral("skip-existing"),
+         QStringLiteral("Skip songs of the library history whose MP3 file is still where it was saved.")},
     });
     parser.addOptions(SpanOptions());
 }
@@ -84,6 +87,10 @@ int RunGet(const TCliArgs& args)
                                      : StoredNameTemplate(SettingsStore());
 
     TTaskSession session;
+    session.KeepHistoryIn(LibraryHistoryFile(SettingsStore()));
+    QObject::connect(&session, &TTaskSession::historyWriteFailed, [](const QString& reason) {
+        CliError(QStringLiteral("get: cannot record the song in the library history: ") + reason);
+    });
     session.SetMaxTasks(maxTasks);
     session.SetResolverSetup([](TYoutubeFLVGet* resolver) { resolver->ApplyServiceInfo(&Setting); });
     TTaskConversion& conversion = session.Conversion();
@@ -154,12 +161,21 @@ int RunGet(const TCliArgs& args)
         return 1;
     }
     const QString tempDir = runFolder.path() + u'/';
+    const QList<TLibraryRecord> library = args.IsSet(QStringLiteral("skip-existing"))
+                                              ? TLibraryHistory(LibraryHistoryFile(SettingsStore())).Load().Records
+                                              : QList<TLibraryRecord>();
     int refused = 0;
+    int skipped = 0;
     for (const QString& argument : args.Positional()) {
         TUrlInfo info;
         info.Action = UA_DOWNLOAD;
         // ID, ID=TITLE or ID=TITLE=ARTIST.
         info.Id = argument.section(u'=', 0, 0);
+        if (const std::optional<TLibraryEntry> entry = FindInLibrary(library, info.Id); entry && entry->FileExists) {
+            CliProgress(QStringLiteral("[%1] already in your library: %2").arg(info.Id, entry->Record.Path), true);
+            ++skipped;
+            continue;
+        }
         info.Title = argument.contains(u'=')               ? argument.section(u'=', 1, 1)
                      : args.IsSet(QStringLiteral("title")) ? args.Value(QStringLiteral("title"))
                                                            : info.Id;
@@ -184,7 +200,10 @@ int RunGet(const TCliArgs& args)
     int written = 0;
     for (const auto& [path, ok] : done)
         written += ok ? 1 : 0;
-    CliPrint(QStringLiteral("%1 of %2 songs written").arg(written).arg(session.Count() + refused));
+    QString summary = QStringLiteral("%1 of %2 songs written").arg(written).arg(session.Count() + refused);
+    if (skipped > 0)
+        summary += QStringLiteral(", %1 skipped: already in your library").arg(skipped);
+    CliPrint(summary);
     return written == session.Count() && refused == 0 ? 0 : 1;
 }
 } // namespace
@@ -195,7 +214,7 @@ TCliCommand MakeGetCommand()
         QStringLiteral("get"),
         QStringLiteral("get ID[=TITLE[=ARTIST]]... [--bitrate N] [--title T] [--artist A] [--album B] [--dir DIR] "
                        "[--name-template T] [--max-tasks N] [--no-cover] [--no-stream] [--even-volume] "
-                       "[--start TIME] [--end TIME]"),
+                       "[--start TIME] [--end TIME] [--skip-existing]"),
         QStringLiteral("the whole chain for videos of the site: resolve, download (N at once), convert to "
                        "MP3 and tag (with the video's picture as the cover), as the program's download dialog does"),
         &DeclareGet, &RunGet};

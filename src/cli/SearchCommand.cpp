@@ -1,8 +1,11 @@
 // varnelo-cli search: one result page of the site, fetched, scraped and rendered the way
 // the centre view does it.
+#include "app/LibraryMarks.h"
+#include "app/uCommonFunc.h"
 #include "cli/CliCommand.h"
 #include "cli/SearchCliSupport.h"
 #include "common/NameValueList.h"
+#include "framework/KvSettings.h"
 #include "search/uCenterViewPages.h"
 #include "search/uCenterViewScraping.h"
 #include "search/uCenterViewSearch.h"
@@ -44,7 +47,8 @@ int RunSearch(const TCliArgs& args)
     const bool scraped = ScrapeResultPage(page, TResultPatterns::FromSettings(), result, problem);
     // Rendering walks the entries as the page shows them and counts them in "VCOUNT".
     const TPageBuild html =
-        MakeResultHtml(result, options.Page, TemplateFilePath(QStringLiteral("res\\result.html")), BuiltInAppStrings());
+        MakeResultHtml(result, options.Page, TemplateFilePath(QStringLiteral("res\\result.html")), BuiltInAppStrings(),
+                       LibraryMarksOf(TLibraryHistory(LibraryHistoryFile(SettingsStore())).Load().Records));
     const int count = result.Values(QStringLiteral("VCOUNT")).toInt();
     for (int j = 0; j < count; ++j) {
         const QString n = QString::number(j);

@@ -1,5 +1,7 @@
 #include "common/TextFunctions.h"
 
+#include <QLocale>
+
 #include "common/NameValueList.h"
 
 QByteArray ToAnsi(const QString& text)
@@ -152,4 +154,9 @@ QRect FitRectProportional(const QRect& source, const QRect& target)
     const qint64 left = target.left() + (W - width) / 2;
     const qint64 top = target.top() + (H - height) / 2;
     return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width), static_cast<int>(height));
+}
+
+QString ShortLocalDateTime(const QDateTime& moment)
+{
+    return QLocale().toString(moment.toLocalTime(), QLocale::ShortFormat);
 }

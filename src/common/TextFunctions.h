@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,9 @@ void SplitString(const QString& text, QChar delimiter, TNameValueList& list);
 uint32_t VersionToInt(const QString& version);
 // Two upper-case hexadecimal digits for the low byte of each character.
 QString CharsToHex(const QString& text);
+
+// A moment as the user reads it: local time, the locale's short date and time.
+QString ShortLocalDateTime(const QDateTime& moment);
 
 // Rectangles as "left,top,right,bottom".
 QString RectToStr(const QRect& rect);

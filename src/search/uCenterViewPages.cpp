@@ -87,6 +87,19 @@ void StartPage(TBrimTpl& tpl, const QString& templateFile, const TAppStringFunc&
         tpl.SetVar(QLatin1String(text.Variable), HtmlEscape(appString(QLatin1String(text.Name))));
 }
 
+// The mark of a song of the library: its words, and the date it was saved as the tool tip.
+void SetLibraryMark(TBrimTpl& tpl, const TLibraryMark& mark, const TAppStringFunc& appString)
+{
+    const QString date = ShortLocalDateTime(mark.Date);
+    tpl.BeginBlock(QStringLiteral("library"));
+    tpl.SetVar(QStringLiteral("LIB_CLASS"), mark.FileExists ? QStringLiteral("kept") : QStringLiteral("gone"));
+    tpl.SetVar(QStringLiteral("LIB_TEXT"),
+               HtmlEscape(appString(mark.FileExists ? QStringLiteral("Page.Result.InLibrary")
+                                                    : QStringLiteral("Page.Result.DownloadedBefore"))));
+    tpl.SetVar(QStringLiteral("LIB_TIP"), HtmlEscape(appString(QStringLiteral("Page.Result.SavedOn")).arg(date)));
+    tpl.EndBlock(QStringLiteral("library"));
+}
+
 TPageBuild Rendered(TBrimTpl& tpl)
 {
     tpl.MakeHtml();
@@ -161,7 +174,7 @@ bool HasShownEntry(const TNameValueList& searchResult)
 }
 
 TPageBuild MakeResultHtml(TNameValueList& searchResult, int currentPage, const QString& templateFile,
-                          const TAppStringFunc& appString)
+                          const TAppStringFunc& appString, const TLibraryMarkFunc& libraryMark)
 {
     try {
         TBrimTpl tpl;
@@ -197,6 +210,9 @@ TPageBuild MakeResultHtml(TNameValueList& searchResult, int currentPage, const Q
             tpl.SetVar(QStringLiteral("ID"), n);
             tpl.SetVar(QStringLiteral("DOWNLOADTAB_CLASS"),
                        shown % 2 == 0 ? QStringLiteral("downloadtab_white") : QStringLiteral("downloadtab_gray"));
+            if (libraryMark)
+                if (const std::optional<TLibraryMark> mark = libraryMark(id))
+                    SetLibraryMark(tpl, *mark, appString);
             tpl.EndBlock(QStringLiteral("youtube"));
             ++shown;
         }

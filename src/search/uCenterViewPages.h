@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include <QDateTime>
 #include <QString>
 
 #include "search/uPageTexts.h"
@@ -46,12 +50,22 @@ int ReadServiceCount(const QString& text, int defaultValue);
 // Text safe in HTML content and in attribute values of either quote style.
 QString HtmlEscape(const QString& text);
 
+// A song of a result page that the library history holds: "in your library" while its file is
+// where it was saved, "downloaded before" once it was moved or deleted.
+struct TLibraryMark
+{
+    bool FileExists = false;
+    QDateTime Date;
+};
+using TLibraryMarkFunc = std::function<std::optional<TLibraryMark>(const QString& id)>;
+
 // Whether the search result list has an entry the result page shows: without one, the
 // site's page held no result the patterns could read.
 bool HasShownEntry(const TNameValueList& searchResult);
 // The search result page from the search result list; appends "VCOUNT" to the list.
+// libraryMark, when given, tells which entries to mark as downloaded.
 TPageBuild MakeResultHtml(TNameValueList& searchResult, int currentPage, const QString& templateFile,
-                          const TAppStringFunc& appString);
+                          const TAppStringFunc& appString, const TLibraryMarkFunc& libraryMark = {});
 // The category overview from the category list ("More & Other" last).
 TPageBuild MakeCategoryHtml(const TNameValueList& categoryList, const QString& templateFile,
                             const TAppStringFunc& appString);

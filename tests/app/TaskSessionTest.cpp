@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "DemoSiteFixture.h"
 #include "TestSupport.h"
+#include "app/uCommonFunc.h"
 #include "download/DownloadList.h"
+#include "download/LibraryHistory.h"
 #include "framework/KvSettings.h"
 #include "net/RetryPolicy.h"
+#include "video/YoutubeFLVGet.h"
 
 namespace
 {
@@ -109,5 +113,50 @@ TEST_F(TaskSession, AShutdownStopsEveryTaskAndStartsNoOther)
     EXPECT_EQ(StateOf(0), KReady);
     EXPECT_EQ(StateOf(1), KReady);
     EXPECT_FALSE(FSession.IsBusy());
+}
+
+// A written song is in the library history by the time anyone hears of it, and clearing the
+// list leaves it there; a plain file download is no song of the library.
+TEST_F(TaskSession, AWrittenSongIsRecordedBeforeItIsToldAndOutlivesAClear)
+{
+    TestSupport::StoreDemoServiceInfo();
+    SettingsStore().SetSettingstring(QStringLiteral("ThumbnailURL"), QString());
+    const QString historyFile = FOut.filePath(QStringLiteral("data/libraryhistory.jsonl"));
+    FSession.KeepHistoryIn(historyFile);
+    FSession.SetResolverSetup([](TYoutubeFLVGet* resolver) {
+        resolver->ApplyServiceInfo([](const QString& name) { return SettingsStore().GetSettingString(name); });
+    });
+    const TDemoSong& song = DemoSite().Songs().at(0);
+    TUrlInfo info;
+    info.Id = song.Id;
+    info.Title = song.Title;
+    info.Artist = song.Artist;
+    info.Long = DemoSite().MediaDuration(song);
+    info.Bitrate = 128;
+    info.ConvertType = QStringLiteral(".mp3");
+    info.SavePath = FOut.filePath(QStringLiteral("song.mp3"));
+    QTemporaryDir temp;
+    FixTaskPaths(info, FSession.List(), temp.path() + u'/');
+    int finished = 0;
+    std::optional<TLibraryEntry> whenTold;
+    QObject::connect(&FSession, &TTaskSession::taskFinished, [&](int row) {
+        if (FSession.Task(row)->Record.Id == song.Id)
+            whenTold = FindInLibrary(TLibraryHistory(historyFile).Load().Records, song.Id);
+        ++finished;
+    });
+    ASSERT_TRUE(FSession.AddSong(TestSupport::DemoSiteUrl(QStringLiteral("/watch?v=")), info));
+    ASSERT_TRUE(Add(QStringLiteral("/bytes/3000"), QStringLiteral("plain.bin")));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return finished == 2; }, 60000));
+    ASSERT_TRUE(whenTold.has_value());
+    EXPECT_TRUE(whenTold->FileExists);
+    EXPECT_EQ(whenTold->Record.Path, info.SavePath);
+    EXPECT_EQ(whenTold->Record.Bitrate, 128);
+
+    FSession.ClearCompleted();
+    FSession.ClearAll();
+    const QList<TLibraryRecord> records = TLibraryHistory(historyFile).Load().Records;
+    ASSERT_EQ(records.size(), 1) << "the plain file is no song";
+    EXPECT_EQ(records.first().Id, song.Id);
+    EXPECT_TRUE(QFileInfo::exists(info.SavePath));
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "PackStrings.h"
 #include "TestSupport.h"
 #include "common/NameValueList.h"
+#include "common/TextFunctions.h"
 #include "search/uCenterViewPages.h"
 
 namespace
@@ -270,6 +271,48 @@ TEST(Pages, InstalledTemplatesCarryTheProgramsLinksAndEachPacksWords)
         ASSERT_TRUE(loadingPage.Ok) << loadingPage.Error.toStdString();
         expectWords(loadingPage, {"Page.Loading.Title", "Page.Loading"});
     }
+}
+
+// Songs of the library are marked in the pack's words, with the date they were saved as the
+// tool tip; a song whose file is gone reads "downloaded before"; other songs carry no mark.
+TEST(ResultPage, SongsOfTheLibraryAreMarked)
+{
+    const QDateTime saved(QDate(2026, 5, 17), QTime(14, 30), Qt::UTC);
+    const TLibraryMarkFunc library = [&](const QString& id) -> std::optional<TLibraryMark> {
+        if (id == u"kept")
+            return TLibraryMark{true, saved};
+        if (id == u"gone")
+            return TLibraryMark{false, saved};
+        return std::nullopt;
+    };
+    const QString tip = HtmlEscape(ShortLocalDateTime(saved));
+    for (const QString language : {"", "Deutsch", "Français", "Español"}) {
+        SCOPED_TRACE(language.toStdString());
+        const TAppStringFunc words = PackStrings(language);
+        TNameValueList result = ListOf({"SearchKey=piano", "ID0=kept", "TITLE0=Kept", "DURATION0=3:45", "ID1=other",
+                                        "TITLE1=Other", "DURATION1=1:00", "ID2=gone", "TITLE2=Gone", "DURATION2=2:00"});
+        const TPageBuild page =
+            MakeResultHtml(result, 1, TemplateFilePath(QStringLiteral("res/result.html")), words, library);
+        ASSERT_TRUE(page.Ok) << page.Error.toStdString();
+        // The entries in order, each with the mark it carries.
+        const QStringList entries = page.Html.split(QStringLiteral("<li class=\"entry")).mid(1);
+        ASSERT_EQ(entries.size(), 3);
+        ASSERT_FALSE(words("Page.Result.InLibrary").isEmpty());
+        ASSERT_FALSE(words("Page.Result.DownloadedBefore").isEmpty());
+        EXPECT_TRUE(entries[0].contains(
+            QStringLiteral("<span class=\"library kept\" title=\"%1\">%2</span>")
+                .arg(HtmlEscape(words("Page.Result.SavedOn")).arg(tip), HtmlEscape(words("Page.Result.InLibrary")))))
+            << entries[0].toStdString();
+        EXPECT_FALSE(entries[1].contains(QStringLiteral("class=\"library"))) << entries[1].toStdString();
+        EXPECT_TRUE(entries[2].contains(QStringLiteral("<span class=\"library gone\" title=\"%1\">%2</span>")
+                                            .arg(HtmlEscape(words("Page.Result.SavedOn")).arg(tip),
+                                                 HtmlEscape(words("Page.Result.DownloadedBefore")))))
+            << entries[2].toStdString();
+    }
+    // Without the library, no entry is marked.
+    TNameValueList result = ListOf({"ID0=kept", "TITLE0=Kept", "DURATION0=3:45"});
+    const TPageBuild plain = MakeResultHtml(result, 1, TemplateFilePath(QStringLiteral("res/result.html")), English());
+    EXPECT_FALSE(plain.Html.contains(QStringLiteral("class=\"library"))) << plain.Html.toStdString();
 }
 
 // A pack comes from outside: its words go into the page as text.

@@ -15,6 +15,7 @@
 #include "DemoSiteFixture.h"
 #include "TestSupport.h"
 #include "app/TaskSession.h"
+#include "app/uCommonFunc.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
 #include "ui/download/uDownloadList.h"
@@ -22,6 +23,7 @@
 #include "ui/download/uPrepareDownload.h"
 #include "ui/framework/KvAboutForm.h"
 #include "ui/framework/KvUpdateForm.h"
+#include "ui/library/uLibraryHistory.h"
 #include "ui/main/uMain.h"
 #include "ui/options/uSettings.h"
 #include "ui_uMain.h"
@@ -115,11 +117,17 @@ protected:
         TfrmSettings options(*FForm->Session(), FForm.get(), FForm->LanguageData());
         TfrmKvUpdateForm update(FForm.get());
         TfrmKvAboutForm about(FForm.get());
+        TfrmLibraryHistory history(LibraryHistoryFile(SettingsStore()), FForm.get(), FForm->LanguageData());
         const std::vector<std::pair<const char*, QWidget*>> windows = {
-            {"main window", FForm.get()},         {"download list", FForm->DownloadListForm()},
-            {"download dialog", &prepare},        {"options", &options},
-            {"update dialog", &update},           {"about dialog", &about},
-            {"window menu", FForm->WindowMenu()}, {"tray menu", FForm->TrayMenu()},
+            {"main window", FForm.get()},
+            {"download list", FForm->DownloadListForm()},
+            {"download dialog", &prepare},
+            {"options", &options},
+            {"update dialog", &update},
+            {"about dialog", &about},
+            {"window menu", FForm->WindowMenu()},
+            {"tray menu", FForm->TrayMenu()},
+            {"history", &history},
         };
         for (const auto& [name, window] : windows) {
             window->show();

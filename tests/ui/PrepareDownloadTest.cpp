@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include "TestSupport.h"
+#include "common/TextFunctions.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMultiLang.h"
 #include "framework/KvSettings.h"
@@ -270,5 +271,52 @@ TEST_F(PrepareDownload, RecentArtistsStayTenNewestFirstAndClearEmptiesThem)
     EXPECT_EQ(Ui().cbArtist->currentText(), QString());
     dialog.reject();
     EXPECT_EQ(SettingsStore().GetSettingInteger(QStringLiteral("ArtistCount")), 0);
+}
+
+// A song of the library: the dialog says where and when it was saved, offers to open the file
+// while it is there, and its OK button reads "Download again".
+TEST_F(PrepareDownload, ASongOfTheLibraryTellsWhereItWasSaved)
+{
+    const QString file = FMusic.filePath(QStringLiteral("Song.mp3"));
+    const TLibraryRecord record{QStringLiteral("v1"),
+                                QStringLiteral("Song"),
+                                QString(),
+                                file,
+                                QDateTime(QDate(2026, 5, 17), QTime(14, 30), Qt::UTC),
+                                128};
+    const struct
+    {
+        const char* Name;
+        bool FileExists;
+        const char* Words;
+    } rows[] = {
+        {"kept", true, "Library.SavedAt"},
+        {"gone", false, "Library.SavedGone"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TfrmPrepareDownload& dialog = Open(QStringLiteral("Song"));
+        QStringList opened;
+        dialog.OpenPath = [&opened](const QString& path) { opened.append(path); };
+        dialog.SetLibraryEntry({record, row.FileExists});
+        dialog.show();
+        EXPECT_TRUE(Ui().lblLibrary->isVisible());
+        EXPECT_EQ(Ui().lblLibrary->text(),
+                  FEngine->GetAppString(QLatin1String(row.Words)).arg(ShortLocalDateTime(record.Date), file));
+        EXPECT_EQ(Ui().btnDownload->text(), QStringLiteral("Download &again"));
+        EXPECT_EQ(Ui().btnOpen->isVisible(), row.FileExists);
+        EXPECT_EQ(dialog.height(), 256 + 44) << "the rows above keep their place";
+        if (row.FileExists) {
+            QTest::mouseClick(Ui().btnOpen, Qt::LeftButton);
+            EXPECT_EQ(opened, QStringList{file});
+            EXPECT_TRUE(dialog.isVisible()) << "opening the file leaves the choice to the user";
+        }
+    }
+    // Any other song: no such row, and OK stays OK.
+    TfrmPrepareDownload& plain = Open(QStringLiteral("Other"));
+    plain.show();
+    EXPECT_FALSE(Ui().lblLibrary->isVisible());
+    EXPECT_FALSE(Ui().btnOpen->isVisible());
+    EXPECT_EQ(Ui().btnDownload->text(), QStringLiteral("&OK"));
 }
 } // namespace

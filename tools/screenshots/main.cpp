@@ -1,20 +1,23 @@
 // varnelo-screenshots: the main window against the demo site in this process, shown on the
 // current display and grabbed into PNG files: the hot-songs page, a result page and the
 // categories, a failed search and one without results, a preview in the player strip, the
-// download dialog over it, every page of the options and the download list window (with a
-// speed limit on its button); before them, the welcome page of a first start.
+// download dialog over it (also with a part of the song), songs of the library history,
+// every page of the options and the download list window (with a speed limit on its button);
+// before them, the welcome page of a first start.
 // scripts/screenshots runs it under Xvfb; the data folders are its own.
 #include <cstdio>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
@@ -23,6 +26,7 @@
 #include "app/TaskSession.h"
 #include "app/uCommonFunc.h"
 #include "app/uDownloadListModel.h"
+#include "download/LibraryHistory.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
 #include "framework/KvTransferSettings.h"
@@ -31,6 +35,7 @@
 #include "ui/download/uPrepareDownload.h"
 #include "ui/framework/KvAboutForm.h"
 #include "ui/framework/KvUpdateForm.h"
+#include "ui/library/uLibraryHistory.h"
 #include "ui/main/uMain.h"
 #include "ui/options/uSettings.h"
 #include "ui/player/PlayerScheme.h"
@@ -249,6 +254,55 @@ bool GrabDownloadList(TfrmMain& window, TDemoSite& site, const QString& folder)
     window.ShowDownloadList(false);
     return ok && grabbed;
 }
+// Every other song of the demo catalogue in the library history (the last one's file deleted
+// since): the result page with their marks, the download dialog of one of them and Tools >
+// History at its narrowest. The history goes again afterwards, so the other pictures show no
+// marks.
+bool GrabLibrary(TfrmMain& window, TDemoSite& site, const QString& folder)
+{
+    const QString historyFile = LibraryHistoryFile(SettingsStore());
+    const QString music = SettingsStore().UserDataPath() + QStringLiteral("Music/");
+    QDir().mkpath(music);
+    TLibraryHistory history(historyFile);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int songs = static_cast<int>(site.Songs().size());
+    for (int i = 0; i < songs; i += 2) {
+        const TDemoSong& song = site.Songs().at(static_cast<size_t>(i));
+        const QString path = music + QString(song.Title).remove(u'/') + QStringLiteral(".mp3");
+        if (i + 2 < songs) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+        }
+        history.Add({song.Id, song.Title, song.Artist, path, now.addSecs(-3600 * (7 * i + 2)), 192});
+    }
+    window.CenterView()->StartSearch(QStringLiteral("love song"), 1);
+    Settle(2500);
+    bool ok = Grab(window, folder, QStringLiteral("library-results.png"));
+    {
+        const TDemoSong& song = site.Songs().at(0);
+        TfrmPrepareDownload dialog(&window, window.LanguageData());
+        TUrlInfo info;
+        info.Id = song.Id;
+        info.Title = song.Title;
+        dialog.SetInfo(info);
+        if (const std::optional<TLibraryEntry> entry = FindInLibrary(history.Load().Records, song.Id))
+            dialog.SetLibraryEntry(*entry);
+        dialog.show();
+        Settle(1000);
+        ok = Grab(dialog, folder, QStringLiteral("prepare-download-library.png")) && ok;
+    }
+    {
+        TfrmLibraryHistory dialog(historyFile, &window, window.LanguageData());
+        dialog.resize(500, 380);
+        dialog.show();
+        Settle(500);
+        dialog.findChild<QTableView*>(QStringLiteral("tvHistory"))->selectRow(1);
+        Settle(300);
+        ok = Grab(dialog, folder, QStringLiteral("library-history.png")) && ok;
+    }
+    QFile::remove(historyFile);
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -322,6 +376,7 @@ int main(int argc, char** argv)
                 tagEdit ? QStringLiteral("prepare-download.png") : QStringLiteral("prepare-download-short.png");
             ok = Grab(dialog, folder, name) && ok;
         }
+        ok = GrabLibrary(window, site, folder) && ok;
         {
             // Only a part of the song: its start and end typed in.
             SettingsStore().SetSettingBool(QStringLiteral("ShowMp3TagEdit"), false);

@@ -7,6 +7,7 @@
 #include "app/uPrepareDownloadRules.h"
 #include "common/SongSpan.h"
 #include "common/SystemFunctions.h"
+#include "common/TextFunctions.h"
 #include "framework/KvEngine.h"
 #include "framework/KvMessages.h"
 #include "framework/KvMultiLang.h"
@@ -19,6 +20,7 @@ namespace
 constexpr int KFormWidth = 508;
 constexpr int KFormHeight = 256;
 constexpr int KTagEditHeight = 90;
+constexpr int KLibraryHeight = 44;
 constexpr int KHintDelay = 500;
 constexpr int KHintDuration = 5000;
 const QPoint KHintOffset(20, 33);
@@ -49,12 +51,15 @@ TfrmPrepareDownload::TfrmPrepareDownload(QWidget* parent, TKvMultiLangData* lang
     FUi->setupUi(this);
     FUi->cbAutoRename->hide();
     FUi->chw->hide();
+    FUi->lblLibrary->hide();
+    FUi->btnOpen->hide();
     for (QLabel* link : {FUi->btnShowTagEdit, FUi->btnHideTagEdit}) {
         link->setCursor(Qt::PointingHandCursor);
         link->setProperty("link", true);
         link->installEventFilter(this);
     }
     BrowseFolder = [this](const QString& folder, const QString& title) { return BrowseForFolder(this, folder, title); };
+    OpenPath = [this](const QString& path) { ShellOpenAppFile(this, path, QString()); };
 
     connect(FUi->edtFileName, &QLineEdit::textEdited, this, [this] { FFileNameModified = true; });
     connect(FUi->edtTitle, &QLineEdit::textEdited, this, [this] { FTitleModified = true; });
@@ -68,6 +73,7 @@ TfrmPrepareDownload::TfrmPrepareDownload(QWidget* parent, TKvMultiLangData* lang
     connect(FUi->btnBrowse, &QPushButton::clicked, this, &TfrmPrepareDownload::btnBrowseClick);
     connect(FUi->btnDownload, &QPushButton::clicked, this, &TfrmPrepareDownload::btnDownloadClick);
     connect(FUi->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FUi->btnOpen, &QPushButton::clicked, this, [this] { OpenPath(FLibraryPath); });
 
     FTmHint->setObjectName(QStringLiteral("tmHint"));
     FTmHint->setSingleShot(true);
@@ -130,6 +136,21 @@ void TfrmPrepareDownload::SetInfo(const TUrlInfo& aInfo)
     FUi->edtTitle->setText(LeftChars(title, KMaxTitleLength));
     // The file name takes the whole title, which the title field may cut.
     ProposeFileName(title);
+}
+
+void TfrmPrepareDownload::SetLibraryEntry(const TLibraryEntry& entry)
+{
+    const QString date = ShortLocalDateTime(entry.Record.Date);
+    const QString text =
+        AppString(entry.FileExists ? QStringLiteral("Library.SavedAt") : QStringLiteral("Library.SavedGone"));
+    FUi->lblLibrary->setText(text.arg(date, entry.Record.Path));
+    FLibraryPath = entry.Record.Path;
+    FUi->btnOpen->setVisible(entry.FileExists);
+    FUi->btnDownload->setText(AppString(QStringLiteral("Library.DownloadAgain")));
+    if (FUi->lblLibrary->isHidden()) {
+        FUi->lblLibrary->show();
+        setFixedSize(KFormWidth, height() + KLibraryHeight);
+    }
 }
 
 void TfrmPrepareDownload::TitleResolved(const QString& title)

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "common/SongSpan.h"
+#include "download/LibraryHistory.h"
 #include "search/uUrlInfo.h"
 
 namespace Ui
@@ -29,6 +30,9 @@ public:
     Q_DISABLE_COPY_MOVE(TfrmPrepareDownload)
 
     void SetInfo(const TUrlInfo& aInfo);
+    // The song is in the library history: the dialog says where and when it was saved,
+    // offers to open the file while it is there, and OK becomes "Download again".
+    void SetLibraryEntry(const TLibraryEntry& entry);
     // The title found while the dialog is open replaces the one standing in for it, unless
     // the user has typed a title of their own.
     void TitleResolved(const QString& title);
@@ -48,6 +52,8 @@ public:
     // The folder picker (folder to start in, title) → the chosen folder, empty when
     // cancelled; tests replace it.
     std::function<QString(const QString& folder, const QString& title)> BrowseFolder;
+    // Opens a file with the desktop's handler; tests replace it.
+    std::function<void(const QString& path)> OpenPath;
 
     void done(int result) override;
 
@@ -70,6 +76,7 @@ private:
     std::unique_ptr<Ui::frmPrepareDownload> FUi;
     QTimer* FTmHint;
     TUrlInfo FInfo;
+    QString FLibraryPath;
     bool FFileNameModified = false;
     bool FTitleModified = false;
     bool FTagEditShown = false;

@@ -3,10 +3,13 @@
 #include <QWidget>
 
 #include "app/TaskSession.h"
+#include "app/uCommonFunc.h"
+#include "framework/KvSettings.h"
 #include "search/uMDDef.h"
 #include "ui/download/uDownloadList.h"
 #include "ui/download/uDownloadListForm.h"
 #include "ui/download/uPrepareDownload.h"
+#include "ui/library/uLibraryHistory.h"
 #include "ui/main/uMain.h"
 #include "ui/main/uStatus.h"
 #include "ui/options/uSettings.h"
@@ -44,6 +47,8 @@ std::vector<TKvLanguageForm> LanguageForms()
         {QStringLiteral("TfrmDownloadList"),
          [] { return std::make_unique<TfrmDownloadList>(HarvestSession(), nullptr); }},
         {QStringLiteral("TfrmDownloadListForm"), [] { return std::make_unique<TfrmDownloadListForm>(); }},
+        {QStringLiteral("TfrmLibraryHistory"),
+         [] { return std::make_unique<TfrmLibraryHistory>(LibraryHistoryFile(SettingsStore())); }},
         {QStringLiteral("TfrmSettings"), [] { return std::make_unique<TfrmSettings>(HarvestSession()); }},
     };
 }

@@ -36,6 +36,7 @@
 #include "ui/framework/KvAboutForm.h"
 #include "ui/framework/KvEngineDesktop.h"
 #include "ui/framework/KvUpdateForm.h"
+#include "ui/library/uLibraryHistory.h"
 #include "ui/main/uLinkDropTarget.h"
 #include "ui/main/uPlainKeyGuard.h"
 #include "ui/main/uStatus.h"
@@ -194,6 +195,10 @@ void TfrmMain::CreateDownloader()
     });
     connect(FSession.get(), &TTaskSession::taskFailed, this, &TfrmMain::TaskFailed);
     connect(FSession.get(), &TTaskSession::taskFinished, this, &TfrmMain::TaskFinished);
+    FSession->KeepHistoryIn(LibraryHistoryFile(SettingsStore()));
+    connect(FSession.get(), &TTaskSession::historyWriteFailed, this, [this](const QString& reason) {
+        FStatus->SetStatusInfo(FEngine->GetAppString(QStringLiteral("Library.WriteFailed")).arg(reason));
+    });
 }
 
 void TfrmMain::CreateNotifier()
@@ -260,6 +265,10 @@ bool TfrmMain::ShowPrepareDownload(TUrlInfo& info, bool lookUpTitle)
         lookup.Start(TResolverServiceInfo::FromSettings().GetInfoURI, info.Id);
     }
     dialog.SetInfo(info);
+    dialog.OpenPath = OpenLocalPath;
+    if (const std::optional<TLibraryEntry> entry =
+            FindInLibrary(TLibraryHistory(LibraryHistoryFile(SettingsStore())).Load().Records, info.Id))
+        dialog.SetLibraryEntry(*entry);
     if (ExecDialog(dialog) != QDialog::Accepted)
         return false;
     info = dialog.ConfirmedInfo();
@@ -445,6 +454,14 @@ void TfrmMain::ConnectListActions()
         UpdateTaskStatus();
     });
     connect(ui.actOption, &QAction::triggered, this, &TfrmMain::ShowSettings);
+    connect(ui.actHistory, &QAction::triggered, this, &TfrmMain::ShowLibraryHistory);
+}
+
+void TfrmMain::ShowLibraryHistory()
+{
+    TfrmLibraryHistory dialog(LibraryHistoryFile(SettingsStore()), this, FLanguageData);
+    dialog.OpenPath = OpenLocalPath;
+    ExecDialog(dialog);
 }
 
 void TfrmMain::ShowSettings()
@@ -469,7 +486,7 @@ void TfrmMain::CreateMenus()
     ui.actRepeatOff->setChecked(true);
     // The keys work wherever the window has the focus, with or without its menu bar.
     ui.actFind->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_Slash)});
-    addActions({ui.actFind, ui.actPlayPause, ui.actDownloadList, ui.actFirstSteps});
+    addActions({ui.actFind, ui.actPlayPause, ui.actDownloadList, ui.actFirstSteps, ui.actHistory});
     new TPlainKeyGuard(this);
 
     // The menu the window offers itself, as a window manager's system menu would.

@@ -107,6 +107,7 @@ private:
     void ConnectListActions();
     bool ShowPrepareDownload(TUrlInfo& info, bool lookUpTitle);
     void ShowSettings();
+    void ShowLibraryHistory();
     // The list saved, the workers and conversions stopped, the temporary folder emptied.
     void SetMaxTasks(int maxTasks);
     // The close question: true when nothing runs or the user lets it go.

@@ -11,6 +11,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "app/LibraryMarks.h"
+#include "app/uCommonFunc.h"
 #include "common/DebugLog.h"
 #include "common/FileFunctions.h"
 #include "framework/KvEngine.h"
@@ -481,7 +483,8 @@ void TfrmCenterView::sdYoutubeDoneString(const QString& page)
         return;
     }
     const TPageBuild build =
-        MakeResultHtml(FSearchResult, FCurrentInfo.Page, TemplateFile("Tpl.ResultFile"), AppString);
+        MakeResultHtml(FSearchResult, FCurrentInfo.Page, TemplateFile("Tpl.ResultFile"), AppString,
+                       LibraryMarksOf(TLibraryHistory(LibraryHistoryFile(SettingsStore())).Load().Records));
     if (!build.Ok) {
         ShowFailure(FMain, FMainRequest, {EPageFailure::PageBuild, 0, build.Error});
         return;
