@@ -397,6 +397,10 @@ TEST_F(Options, OkStoresEveryChoiceAndRaisesTheLimitAtOnce)
         ui.cbShowAddTask->setChecked(true);
         EXPECT_TRUE(ui.cbConvertStreaming->isChecked());
         ui.cbConvertStreaming->setChecked(false);
+        EXPECT_TRUE(ui.cbReplayGain->isChecked());
+        EXPECT_FALSE(ui.cbEvenVolume->isChecked());
+        ui.cbReplayGain->setChecked(false);
+        ui.cbEvenVolume->setChecked(true);
         ui.edtMaxTasks->setValue(3);
         ui.btnOk->click();
     });
@@ -407,6 +411,10 @@ TEST_F(Options, OkStoresEveryChoiceAndRaisesTheLimitAtOnce)
     EXPECT_EQ(settings.GetSettingInteger(QStringLiteral("Settings.MaxTasks")), 3);
     EXPECT_FALSE(settings.GetSettingBool(QStringLiteral("Convert.Streaming")));
     EXPECT_FALSE(Session().Conversion().Streaming) << "the next task converts after its download";
+    EXPECT_FALSE(settings.GetSettingBool(QStringLiteral("Convert.ReplayGain")));
+    EXPECT_FALSE(Session().Conversion().ReplayGain);
+    EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Convert.EvenVolume")));
+    EXPECT_TRUE(Session().Conversion().EvenVolume);
     EXPECT_EQ(Running(), 3);
     EXPECT_EQ(FForm->DownloadListForm()->Form()->edtMaxTasks->value(), 3);
     EXPECT_FALSE(FForm->DownloadListForm()->Form()->cbRestart->isChecked() &&

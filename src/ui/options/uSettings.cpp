@@ -81,6 +81,8 @@ void TfrmSettings::LoadSettings()
     FUi->cbShowAddTask->setChecked(settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
     FUi->cbNotify->setChecked(settings.GetSettingBool(QStringLiteral("Settings.Notify")));
     FUi->cbConvertStreaming->setChecked(settings.GetSettingBool(QStringLiteral("Convert.Streaming")));
+    FUi->cbReplayGain->setChecked(settings.GetSettingBool(QStringLiteral("Convert.ReplayGain")));
+    FUi->cbEvenVolume->setChecked(settings.GetSettingBool(QStringLiteral("Convert.EvenVolume")));
     FUi->cbRestart->setChecked(settings.GetMessageShowAgainResult(KvMsg::ContinueLastTask.Number) == 1);
     FUi->edtMaxTasks->setValue(FSession.MaxTasks());
     FUi->edtUpdateURL->setText(StoredServerAddress());
@@ -180,6 +182,10 @@ bool TfrmSettings::SaveSettings()
     // From the next task on: a conversion already following its transfer goes on.
     settings.SetSettingBool(QStringLiteral("Convert.Streaming"), FUi->cbConvertStreaming->isChecked());
     FSession.Conversion().Streaming = FUi->cbConvertStreaming->isChecked();
+    settings.SetSettingBool(QStringLiteral("Convert.ReplayGain"), FUi->cbReplayGain->isChecked());
+    FSession.Conversion().ReplayGain = FUi->cbReplayGain->isChecked();
+    settings.SetSettingBool(QStringLiteral("Convert.EvenVolume"), FUi->cbEvenVolume->isChecked());
+    FSession.Conversion().EvenVolume = FUi->cbEvenVolume->isChecked();
     settings.SetSettingstring(QStringLiteral("Settings.NameTemplate"), FUi->cbNameTemplate->currentText().trimmed());
     settings.SetSettingstring(QStringLiteral("Net.ProxyMode"), ProxyModeWord(ChosenProxyMode()));
     settings.SetSettingstring(QStringLiteral("Net.Proxy"), FUi->edtProxy->text().trimmed());
