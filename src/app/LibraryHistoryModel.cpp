@@ -61,17 +61,13 @@ QVariant TLibraryHistoryModel::data(const QModelIndex& index, int role) const
 
 QVariant TLibraryHistoryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= KColumnCount)
-        return {};
-    return FCaptions.at(section);
+    return FCaptions.Header(section, orientation, role);
 }
 
 bool TLibraryHistoryModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
 {
-    if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole) || section < 0 ||
-        section >= KColumnCount)
+    if (!FCaptions.SetHeader(section, orientation, value, role))
         return false;
-    FCaptions[section] = value.toString();
     emit headerDataChanged(orientation, section, section);
     return true;
 }

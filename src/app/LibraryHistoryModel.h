@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 
+#include "app/ColumnCaptions.h"
 #include "download/LibraryHistory.h"
 
 // The records of the library history as a table, newest first: title, artist, date, file (its
@@ -38,6 +39,6 @@ public:
 
 private:
     QList<TLibraryRecord> FRecords;
-    QStringList FCaptions{QStringLiteral("Title"), QStringLiteral("Artist"), QStringLiteral("Date"),
-                          QStringLiteral("File")};
+    TColumnCaptions FCaptions{
+        {QStringLiteral("Title"), QStringLiteral("Artist"), QStringLiteral("Date"), QStringLiteral("File")}};
 };

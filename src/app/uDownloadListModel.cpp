@@ -88,17 +88,13 @@ int TDownloadListModel::columnCount(const QModelIndex& parent) const
 
 QVariant TDownloadListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= KColumnCount)
-        return {};
-    return FCaptions.at(section);
+    return FCaptions.Header(section, orientation, role);
 }
 
 bool TDownloadListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
 {
-    if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole) || section < 0 ||
-        section >= KColumnCount)
+    if (!FCaptions.SetHeader(section, orientation, value, role))
         return false;
-    FCaptions[section] = value.toString();
     emit headerDataChanged(orientation, section, section);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "app/ColumnCaptions.h"
 #include "app/TaskSession.h"
 
 class TDownloadItem;
@@ -84,8 +85,8 @@ private:
 
     const TTaskSession& FSession;
     const std::function<QString(const QString& name)> FAppString;
-    QStringList FCaptions{QStringLiteral("Title"), QStringLiteral("Save Location"), QStringLiteral("Length"),
-                          QStringLiteral("Status")};
+    TColumnCaptions FCaptions{
+        {QStringLiteral("Title"), QStringLiteral("Save Location"), QStringLiteral("Length"), QStringLiteral("Status")}};
     int FRowCount = 0; // the rows the views know of
     QSet<int> FChangedRows;
     QTimer FBatch;
