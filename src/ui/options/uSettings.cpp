@@ -18,8 +18,8 @@
 namespace
 {
 constexpr int KFormWidth = 425;
-// Room for two lines of the contact's answer below the six choices of "General".
-constexpr int KFormHeight = 470;
+// Room for two lines of the contact's answer below the eight choices of "General".
+constexpr int KFormHeight = 530;
 
 QString AppName()
 {
