@@ -12,4 +12,4 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 ninja -C "$build" -j2 "bench_$name" varnelo varnelo-cli varnelo-demo-site >/dev/null
 cd "$build"
-exec "$build/bin/bench_$name" "$@"
+exec ./bin/"bench_$name" "$@"
