@@ -131,8 +131,9 @@ TEST(CliGet, SongsCarryTheirReplayGainAndEvenVolumeReachesTheReference)
             args << QStringLiteral("--even-volume");
         const TProgramRun get = TestSupport::RunProgram(QStringLiteral("varnelo-cli"), args);
         ASSERT_EQ(get.ExitCode, 0) << get.Err.toStdString();
-        if (even)
+        if (even) {
             EXPECT_FALSE(get.Err.contains("converting while it arrives")) << get.Err.toStdString();
+        }
         const QString mp3 = out.filePath(QStringLiteral("Song.mp3"));
         const QString tag = TestSupport::ReplayGainOf(mp3);
         const TestSupport::TMeasuredLoudness measured = TestSupport::FfmpegLoudnessOf(mp3);

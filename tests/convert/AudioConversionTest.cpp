@@ -294,8 +294,9 @@ TEST_F(AudioConversionTest, FailuresCarryTheirKind)
         SCOPED_TRACE(row.Name);
         ASSERT_FALSE(row.Input.isEmpty());
         QTemporaryDir folder;
-        if (!row.FileInFolder.isEmpty())
+        if (!row.FileInFolder.isEmpty()) {
             ASSERT_TRUE(WriteFile(folder.filePath(row.FileInFolder), "older"));
+        }
         const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
         const TReplyPtr reply = Start(row.Input, folder.filePath(row.Output), row.Type);
         EXPECT_FALSE(reply->IsFinished());
@@ -305,12 +306,14 @@ TEST_F(AudioConversionTest, FailuresCarryTheirKind)
         ASSERT_TRUE(WaitFinished(reply));
         EXPECT_EQ(ConversionErrorWord(reply->Result().Kind), ConversionErrorWord(row.Kind))
             << reply->Result().Text.toStdString();
-        if (row.Kind != EConversionError::Stopped)
+        if (row.Kind != EConversionError::Stopped) {
             EXPECT_FALSE(reply->Result().Text.isEmpty());
+        }
         EXPECT_EQ(FQueue.Running(), 0);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
-        if (!row.FileInFolder.isEmpty() && row.FileInFolder == row.Output)
+        if (!row.FileInFolder.isEmpty() && row.FileInFolder == row.Output) {
             EXPECT_EQ(ReadFile(folder.filePath(row.Output)), "older");
+        }
     }
 }
 

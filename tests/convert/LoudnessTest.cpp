@@ -55,8 +55,9 @@ TEST(Loudness, EvenVolumeGainStopsAtThePeakCeiling)
         SCOPED_TRACE(row.Name);
         const double gain = EvenVolumeGain(row.Loudness);
         EXPECT_NEAR(Db(gain), row.GainDb, 1e-9);
-        if (row.Loudness.Valid)
+        if (row.Loudness.Valid) {
             EXPECT_LE(Db(row.Loudness.TruePeak * gain), KEvenVolumePeakCeilingDb + 1e-9);
+        }
     }
 }
 

@@ -45,8 +45,9 @@ TEST(TransferRateLimit, ARunningTransferFollowsEveryChangeWithoutANewRequest)
         SetTransferRateLimit(limit);
         EXPECT_EQ(TransferRateLimiter().Rate(), limit);
         ASSERT_TRUE(WaitUntil([&] { return received > before || reply->IsFinished(); }));
-        if (limit != 0)
+        if (limit != 0) {
             ASSERT_FALSE(reply->IsFinished()) << "the limit let 2 MiB through at once";
+        }
     }
     ASSERT_TRUE(WaitUntil([&] { return reply->IsFinished(); }));
     EXPECT_EQ(reply->Result().Kind, ETransferError::None) << reply->Result().Text.toStdString();

@@ -80,7 +80,7 @@ protected:
         TTaskSession& session = *FForm->Session();
         session.SetMaxTasks(0);
         const TDownloadList& list = session.List();
-        for (const EDownloadState state : states) {
+        for (std::size_t n = 0; n < states.size(); ++n) {
             TUrlInfo info;
             info.Id = QStringLiteral("song%1").arg(list.ItemCount());
             info.Title = QStringLiteral("Song %1").arg(list.ItemCount());
