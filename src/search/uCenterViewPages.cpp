@@ -87,16 +87,14 @@ void StartPage(TBrimTpl& tpl, const QString& templateFile, const TAppStringFunc&
         tpl.SetVar(QLatin1String(text.Variable), HtmlEscape(appString(QLatin1String(text.Name))));
 }
 
-// The mark of a song of the library: its words, and the date it was saved as the tool tip.
+// The mark of a song of the library, with the class the page style colours it by.
 void SetLibraryMark(TBrimTpl& tpl, const TLibraryMark& mark, const TAppStringFunc& appString)
 {
-    const QString date = ShortLocalDateTime(mark.Date);
+    const TLibraryMarkWords words = LibraryMarkWords(mark, appString);
     tpl.BeginBlock(QStringLiteral("library"));
     tpl.SetVar(QStringLiteral("LIB_CLASS"), mark.FileExists ? QStringLiteral("kept") : QStringLiteral("gone"));
-    tpl.SetVar(QStringLiteral("LIB_TEXT"),
-               HtmlEscape(appString(mark.FileExists ? QStringLiteral("Page.Result.InLibrary")
-                                                    : QStringLiteral("Page.Result.DownloadedBefore"))));
-    tpl.SetVar(QStringLiteral("LIB_TIP"), HtmlEscape(appString(QStringLiteral("Page.Result.SavedOn")).arg(date)));
+    tpl.SetVar(QStringLiteral("LIB_TEXT"), HtmlEscape(words.Text));
+    tpl.SetVar(QStringLiteral("LIB_TIP"), HtmlEscape(words.Tip));
     tpl.EndBlock(QStringLiteral("library"));
 }
 
@@ -112,6 +110,13 @@ int ReadServiceCount(const QString& text, int defaultValue)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? std::clamp(value, 0, KMaxItems) : defaultValue;
+}
+
+TLibraryMarkWords LibraryMarkWords(const TLibraryMark& mark, const TAppStringFunc& appString)
+{
+    return {appString(mark.FileExists ? QStringLiteral("Page.Result.InLibrary")
+                                      : QStringLiteral("Page.Result.DownloadedBefore")),
+            appString(QStringLiteral("Page.Result.SavedOn")).arg(ShortLocalDateTime(mark.Date))};
 }
 
 QString PageAppPath()

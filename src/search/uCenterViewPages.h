@@ -59,6 +59,15 @@ struct TLibraryMark
 };
 using TLibraryMarkFunc = std::function<std::optional<TLibraryMark>(const QString& id)>;
 
+// A mark's words in the chosen language, as plain text: what it says, and the date the song was
+// saved as its tool tip.
+struct TLibraryMarkWords
+{
+    QString Text;
+    QString Tip;
+};
+TLibraryMarkWords LibraryMarkWords(const TLibraryMark& mark, const TAppStringFunc& appString);
+
 // Whether the search result list has an entry the result page shows: without one, the
 // site's page held no result the patterns could read.
 bool HasShownEntry(const TNameValueList& searchResult);

@@ -19,7 +19,10 @@
 #include "PageScript.h"
 #include "TestSupport.h"
 #include "app/TaskSession.h"
+#include "app/uCommonFunc.h"
+#include "common/TextFunctions.h"
 #include "convert/ID3v2.h"
+#include "download/LibraryHistory.h"
 #include "download/MultiDownloader.h"
 #include "framework/KvEngine.h"
 #include "framework/KvSettings.h"
@@ -266,6 +269,45 @@ TEST_F(MainWindow, TheHotSongsChartPreviewsDownloadsAndSearches)
     Click(View().wbHome(), QStringLiteral("li:nth-child(4) .song a"));
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return View().ActivePage() != View().wbHome()->parentWidget(); }));
     EXPECT_EQ(FForm->SearchFrame()->Keyword(), song.Title);
+}
+
+// The site's own hot-songs page marks the songs of the library as the result pages do: beside
+// the download link of their own row only, with the date as the tool tip, and "downloaded
+// before" once the file is gone.
+TEST_F(MainWindow, TheHotSongsChartMarksTheSongsOfTheLibrary)
+{
+    QTemporaryDir music;
+    const QDateTime saved(QDate(2026, 5, 17), QTime(14, 30), Qt::UTC);
+    const std::vector<TDemoSong> songs = DemoCatalogue();
+    const TDemoSong& kept = songs.at(1);
+    const TDemoSong& gone = songs.at(4);
+    const QString keptFile = music.filePath(QStringLiteral("kept.mp3"));
+    ASSERT_TRUE(TestSupport::WriteFile(keptFile, "ID3"));
+    TLibraryHistory history(LibraryHistoryFile(SettingsStore()));
+    ASSERT_TRUE(history.Add({kept.Id, kept.Title, kept.Artist, keptFile, saved, 128}));
+    ASSERT_TRUE(
+        history.Add({gone.Id, gone.Title, gone.Artist, music.filePath(QStringLiteral("gone.mp3")), saved, 128}));
+
+    QStringList expected;
+    const QString tip = QStringLiteral("Downloaded on ") + ShortLocalDateTime(saved);
+    for (const TDemoSong& song : songs)
+        expected.append(song.Id == kept.Id   ? QStringLiteral("in your library|") + tip
+                        : song.Id == gone.Id ? QStringLiteral("downloaded before|") + tip
+                                             : QString());
+    // Each row: the words and tool tip of every mark right after its download link, and of
+    // any mark elsewhere in the row (none).
+    const auto marksByRow = [&] {
+        return RunScript(View().wbHome(),
+                         QStringLiteral("Array.from(document.querySelectorAll('li')).map(li => "
+                                        "Array.from(li.querySelectorAll('[data-varnelo-library]')).map(m => "
+                                        "(m.previousElementSibling && m.previousElementSibling.matches('.mp3') ? "
+                                        "'' : 'elsewhere:') + m.textContent + '|' + m.title).join(' + '))"))
+            .toStringList();
+    };
+    View().ShowHotSongs();
+    ASSERT_TRUE(WaitForElement(View().wbHome(), QStringLiteral("li [data-varnelo-library]")));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return marksByRow() == expected; }))
+        << marksByRow().join(u'\n').toStdString();
 }
 
 TEST_F(MainWindow, AdvancedSearchSendsTheWordsAndKeepsThePrefixInTheBox)

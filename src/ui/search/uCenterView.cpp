@@ -9,8 +9,10 @@
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "app/HotSongsMarks.h"
 #include "app/LibraryMarks.h"
 #include "app/uCommonFunc.h"
 #include "common/DebugLog.h"
@@ -123,6 +125,7 @@ TfrmCenterView::TfrmCenterView(TCurrentInfo& currentInfo, QWidget* parent)
         ShowFailure(FCategory, FCategoryRequest, PageFailureOf(sender->LastError()));
     };
     connect(FHome->page(), &QWebEnginePage::loadingChanged, this, &TfrmCenterView::wbHomeLoadingChanged);
+    connect(FHome, &QWebEngineView::loadFinished, this, &TfrmCenterView::wbHomeLoadFinished);
     connect(FUi->btnAdvSearch, &QPushButton::clicked, this, &TfrmCenterView::btnAdvSearchClick);
     for (QLineEdit* field : {FUi->edtArtist, FUi->edtTitle, FUi->edtAlbum})
         connect(field, &QLineEdit::returnPressed, this, &TfrmCenterView::btnAdvSearchClick);
@@ -465,6 +468,19 @@ void TfrmCenterView::wbHomeLoadingChanged(const QWebEngineLoadingInfo& info)
         if (failure)
             ShowFailure(FHome, HotSongsRequest(), *failure);
     }
+}
+
+void TfrmCenterView::wbHomeLoadFinished(bool ok)
+{
+    // Only the site's hot-songs page: the program's own pages are marked as they are made. The
+    // script runs apart from the page's scripts, which cannot reach it.
+    const QString scheme = FHome->url().scheme();
+    if (!ok || (scheme != u"http" && scheme != u"https"))
+        return;
+    const QString script =
+        HotSongsMarkScript(TLibraryHistory(LibraryHistoryFile(SettingsStore())).Load().Records, AppString);
+    if (!script.isEmpty())
+        FHome->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }
 
 void TfrmCenterView::sdYoutubeDoneString(const QString& page)

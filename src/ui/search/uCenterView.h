@@ -71,7 +71,6 @@ public:
     // The address of the latest result-page request.
     const QString& SearchURL() const { return sdYoutube.URL; }
 
-
 signals:
     // The first page of the run (the home page or a result page) finished loading.
     void firstPageShown();
@@ -95,6 +94,7 @@ private:
     // Tells info about the browser's page in the status line; empty: that page has come.
     void ShowPageStatus(QWebEngineView* browser, const QString& info);
     void wbHomeLoadingChanged(const QWebEngineLoadingInfo& info);
+    void wbHomeLoadFinished(bool ok);
     void sdYoutubeDoneString(const QString& page);
     void sdYouTubeCategoryDoneString(const QString& page);
     void wbMainLoadFinished(bool ok);
