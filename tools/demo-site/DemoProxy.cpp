@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <strings.h>
 
+#include "ListenThread.h"
+
 namespace
 {
 // Headers of the hop between client and proxy, and the server's own notes on the
@@ -87,14 +89,7 @@ bool TDemoProxy::Start()
     FPort = FServer->bind_to_any_port("127.0.0.1");
     if (FPort <= 0)
         return false;
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    FListenThread = std::thread([this, ended] {
-        FServer->listen_after_bind();
-        *ended = true;
-    });
-    while (!FServer->is_running() && !*ended)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return !*ended;
+    return ListenOnThread(*FServer, FListenThread);
 }
 
 void TDemoProxy::Stop()

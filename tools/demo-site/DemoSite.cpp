@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "DemoRoutes.h"
+#include "ListenThread.h"
 
 namespace
 {
@@ -154,15 +155,7 @@ bool TDemoSite::Start(int port)
         FPort = 0;
         return false;
     }
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    FListenThread = std::thread([this, ended] {
-        FServer->listen_after_bind();
-        *ended = true;
-    });
-    // Stop() only reaches a server that already runs its accept loop.
-    while (!FServer->is_running() && !*ended)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return !*ended;
+    return ListenOnThread(*FServer, FListenThread);
 }
 
 void TDemoSite::Stop()
