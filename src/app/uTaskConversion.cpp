@@ -39,6 +39,13 @@ void TTaskConversion::StopAll()
     FConversions.clear();
 }
 
+void TTaskConversion::ReadSettings(TKvSettings& settings)
+{
+    Streaming = settings.GetSettingBool(QStringLiteral("Convert.Streaming"));
+    ReplayGain = settings.GetSettingBool(QStringLiteral("Convert.ReplayGain"));
+    EvenVolume = settings.GetSettingBool(QStringLiteral("Convert.EvenVolume"));
+}
+
 void TTaskConversion::TransferProgress(TDownloadItem* item, qint64 readed)
 {
     // Progress is reported for the file transfer only (not for a redirect's page).

@@ -11,6 +11,7 @@
 #include "convert/ConversionQueue.h"
 #include "download/DownloadTypes.h"
 
+class TKvSettings;
 class TDownloadItem;
 class TDownloadList;
 class TGrowingInput;
@@ -62,6 +63,9 @@ public:
     // (setting "Convert.EvenVolume"). Its conversion reads the whole download, so none runs
     // alongside the transfer.
     bool EvenVolume = false;
+    // Streaming, ReplayGain and EvenVolume from their settings ("Convert.*"), for the tasks
+    // that start from now on.
+    void ReadSettings(TKvSettings& settings);
 
     // The owner's report of a task's transfer: its progress, its changes of state, and its
     // end with the downloaded file. False from DownloadFinished when nothing is converted.

@@ -96,11 +96,9 @@ int RunGet(const TCliArgs& args)
     TTaskConversion& conversion = session.Conversion();
     conversion.RemoveTemporaryFiles = true;
     conversion.WithCover = !args.IsSet(QStringLiteral("no-cover"));
-    conversion.Streaming =
-        !args.IsSet(QStringLiteral("no-stream")) && SettingsStore().GetSettingBool(QStringLiteral("Convert.Streaming"));
-    conversion.ReplayGain = SettingsStore().GetSettingBool(QStringLiteral("Convert.ReplayGain"));
-    conversion.EvenVolume = args.IsSet(QStringLiteral("even-volume")) ||
-                            SettingsStore().GetSettingBool(QStringLiteral("Convert.EvenVolume"));
+    conversion.ReadSettings(SettingsStore());
+    conversion.Streaming = conversion.Streaming && !args.IsSet(QStringLiteral("no-stream"));
+    conversion.EvenVolume = conversion.EvenVolume || args.IsSet(QStringLiteral("even-volume"));
     // One line per task and step; the run ends when every task has its MP3 or has failed.
     std::map<QString, bool> done; // by save path: written and tagged
     QEventLoop loop;

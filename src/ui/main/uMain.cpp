@@ -186,9 +186,7 @@ void TfrmMain::CreateDownloader()
     FSession->SetMaxTasks(maxTasks <= 0 ? 5 : std::min(maxTasks, 10));
     // Download resolvers read the service information exactly as the preview's does.
     FSession->SetResolverSetup(&TfrmPlayerFrame::flvBeforeGet);
-    FSession->Conversion().Streaming = SettingsStore().GetSettingBool(QStringLiteral("Convert.Streaming"));
-    FSession->Conversion().ReplayGain = SettingsStore().GetSettingBool(QStringLiteral("Convert.ReplayGain"));
-    FSession->Conversion().EvenVolume = SettingsStore().GetSettingBool(QStringLiteral("Convert.EvenVolume"));
+    FSession->Conversion().ReadSettings(SettingsStore());
     connect(FSession.get(), &TTaskSession::taskChanged, this, [this](int, TTaskSession::TChanges changes) {
         if (changes & (TTaskSession::EChange::State | TTaskSession::EChange::Conversion))
             UpdateTaskStatus();

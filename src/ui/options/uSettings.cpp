@@ -181,11 +181,9 @@ bool TfrmSettings::SaveSettings()
     settings.SetSettingBool(QStringLiteral("Settings.Notify"), FUi->cbNotify->isChecked());
     // From the next task on: a conversion already following its transfer goes on.
     settings.SetSettingBool(QStringLiteral("Convert.Streaming"), FUi->cbConvertStreaming->isChecked());
-    FSession.Conversion().Streaming = FUi->cbConvertStreaming->isChecked();
     settings.SetSettingBool(QStringLiteral("Convert.ReplayGain"), FUi->cbReplayGain->isChecked());
-    FSession.Conversion().ReplayGain = FUi->cbReplayGain->isChecked();
     settings.SetSettingBool(QStringLiteral("Convert.EvenVolume"), FUi->cbEvenVolume->isChecked());
-    FSession.Conversion().EvenVolume = FUi->cbEvenVolume->isChecked();
+    FSession.Conversion().ReadSettings(settings);
     settings.SetSettingstring(QStringLiteral("Settings.NameTemplate"), FUi->cbNameTemplate->currentText().trimmed());
     settings.SetSettingstring(QStringLiteral("Net.ProxyMode"), ProxyModeWord(ChosenProxyMode()));
     settings.SetSettingstring(QStringLiteral("Net.Proxy"), FUi->edtProxy->text().trimmed());
