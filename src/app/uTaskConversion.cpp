@@ -49,11 +49,13 @@ void TTaskConversion::ReadSettings(TKvSettings& settings)
 void TTaskConversion::TransferProgress(TDownloadItem* item, qint64 readed)
 {
     // Progress is reported for the file transfer only (not for a redirect's page).
-    if (!Streaming || EvenVolume || !item || item->FileName.isEmpty() || item->Record.SavePath.isEmpty())
+    if (!Streaming || !item || item->FileName.isEmpty() || item->Record.SavePath.isEmpty())
         return;
     const auto run = FStreams.find(item->FileName);
     if (run == FStreams.end()) {
-        StartStreaming(item, readed);
+        // Evening out the volume reads the whole download; a run already under way goes on.
+        if (!EvenVolume)
+            StartStreaming(item, readed);
         return;
     }
     TStreamRun& stream = run->second;
