@@ -74,6 +74,11 @@ TKvEngine* TKvEngine::AppEngine()
     return GAppEngine;
 }
 
+QString AppString(const QString& name)
+{
+    return GAppEngine ? GAppEngine->GetAppString(name) : QString();
+}
+
 void TKvEngine::SetLanguageMenuItem(std::unique_ptr<IKvChoiceMenu> menu)
 {
     FLanguageMenuItem = std::move(menu);

@@ -184,3 +184,7 @@ private:
     QElapsedTimer FQueryEndSessionTime;
     QPointer<TKvInstanceServer> FInstanceServer;
 };
+
+// The running program's text of name from its language data; empty without an engine (a form
+// on its own, as tests make them).
+QString AppString(const QString& name);

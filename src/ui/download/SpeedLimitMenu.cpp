@@ -13,12 +13,6 @@
 namespace
 {
 constexpr qint64 KPresets[] = {0, 128, 512, 1024, 4096};
-
-QString AppString(const QString& name)
-{
-    TKvEngine* engine = TKvEngine::AppEngine();
-    return engine ? engine->GetAppString(name) : QString();
-}
 } // namespace
 
 TSpeedLimitMenu::TSpeedLimitMenu(QWidget* parent) : QMenu(parent)

@@ -25,12 +25,6 @@ constexpr int KHintDelay = 500;
 constexpr int KHintDuration = 5000;
 const QPoint KHintOffset(20, 33);
 
-QString AppString(const QString& name)
-{
-    TKvEngine* engine = TKvEngine::AppEngine();
-    return engine ? engine->GetAppString(name) : QString();
-}
-
 QString ClearEntry()
 {
     return AppString(QStringLiteral("Text.ClearRecent"));

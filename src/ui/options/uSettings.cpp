@@ -27,12 +27,6 @@ QString AppName()
     return engine ? engine->AppName() : QString();
 }
 
-QString AppString(const QString& name)
-{
-    TKvEngine* engine = TKvEngine::AppEngine();
-    return engine ? engine->GetAppString(name) : QString();
-}
-
 QString StoredServerAddress()
 {
     return SettingsStore().GetSettingString(QStringLiteral("URL.Update"));

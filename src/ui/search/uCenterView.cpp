@@ -36,11 +36,6 @@
 
 namespace
 {
-QString AppString(const QString& key)
-{
-    TKvEngine* engine = TKvEngine::AppEngine();
-    return engine ? engine->GetAppString(key) : QString();
-}
 
 // A page template in the current language, or the built-in English pack's.
 QString TemplateFile(const char* key)
