@@ -61,6 +61,11 @@ QString LibraryHistoryFile(const TKvSettings& settings)
     return settings.UserDataPath() + QStringLiteral("libraryhistory.jsonl");
 }
 
+QList<TLibraryRecord> LibraryRecords(const TKvSettings& settings)
+{
+    return TLibraryHistory(LibraryHistoryFile(settings)).Load().Records;
+}
+
 bool IsTemporaryTaskFile(const QString& fileName)
 {
     // A task's download file, or the hidden partial file written beside it and its resume

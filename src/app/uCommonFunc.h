@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "download/DownloadList.h"
+#include "download/LibraryHistory.h"
 #include "search/uUrlInfo.h"
 
 class TDownloadListStore;
@@ -35,6 +36,8 @@ QString DownloadTempDirOf(TKvSettings& settings);
 QString GetDownloadTempDir(TKvSettings& settings);
 // The library history of the data folder (see TLibraryHistory), shared by varnelo and varnelo-cli.
 QString LibraryHistoryFile(const TKvSettings& settings);
+// Its records as they stand now (none when it cannot be read; the reason goes to the log).
+QList<TLibraryRecord> LibraryRecords(const TKvSettings& settings);
 // Whether the name is one of the program's temporary files: a task's ".mtd" download file,
 // the hidden partial file beside it or the partial file's resume record.
 bool IsTemporaryTaskFile(const QString& fileName);

@@ -159,9 +159,8 @@ int RunGet(const TCliArgs& args)
         return 1;
     }
     const QString tempDir = runFolder.path() + u'/';
-    const QList<TLibraryRecord> library = args.IsSet(QStringLiteral("skip-existing"))
-                                              ? TLibraryHistory(LibraryHistoryFile(SettingsStore())).Load().Records
-                                              : QList<TLibraryRecord>();
+    const QList<TLibraryRecord> library =
+        args.IsSet(QStringLiteral("skip-existing")) ? LibraryRecords(SettingsStore()) : QList<TLibraryRecord>();
     int refused = 0;
     int skipped = 0;
     for (const QString& argument : args.Positional()) {

@@ -46,9 +46,8 @@ int RunSearch(const TCliArgs& args)
 
     const bool scraped = ScrapeResultPage(page, TResultPatterns::FromSettings(), result, problem);
     // Rendering walks the entries as the page shows them and counts them in "VCOUNT".
-    const TPageBuild html =
-        MakeResultHtml(result, options.Page, TemplateFilePath(QStringLiteral("res\\result.html")), BuiltInAppStrings(),
-                       LibraryMarksOf(TLibraryHistory(LibraryHistoryFile(SettingsStore())).Load().Records));
+    const TPageBuild html = MakeResultHtml(result, options.Page, TemplateFilePath(QStringLiteral("res\\result.html")),
+                                           BuiltInAppStrings(), LibraryMarksOf(LibraryRecords(SettingsStore())));
     const int count = result.Values(QStringLiteral("VCOUNT")).toInt();
     for (int j = 0; j < count; ++j) {
         const QString n = QString::number(j);

@@ -264,8 +264,7 @@ bool TfrmMain::ShowPrepareDownload(TUrlInfo& info, bool lookUpTitle)
     }
     dialog.SetInfo(info);
     dialog.OpenPath = OpenLocalPath;
-    if (const std::optional<TLibraryEntry> entry =
-            FindInLibrary(TLibraryHistory(LibraryHistoryFile(SettingsStore())).Load().Records, info.Id))
+    if (const std::optional<TLibraryEntry> entry = FindInLibrary(LibraryRecords(SettingsStore()), info.Id))
         dialog.SetLibraryEntry(*entry);
     if (ExecDialog(dialog) != QDialog::Accepted)
         return false;

@@ -472,8 +472,7 @@ void TfrmCenterView::wbHomeLoadFinished(bool ok)
     const QString scheme = FHome->url().scheme();
     if (!ok || (scheme != u"http" && scheme != u"https"))
         return;
-    const QString script =
-        HotSongsMarkScript(TLibraryHistory(LibraryHistoryFile(SettingsStore())).Load().Records, AppString);
+    const QString script = HotSongsMarkScript(LibraryRecords(SettingsStore()), AppString);
     if (!script.isEmpty())
         FHome->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }
@@ -493,9 +492,8 @@ void TfrmCenterView::sdYoutubeDoneString(const QString& page)
         ShowPageStatus(FMain, status);
         return;
     }
-    const TPageBuild build =
-        MakeResultHtml(FSearchResult, FCurrentInfo.Page, TemplateFile("Tpl.ResultFile"), AppString,
-                       LibraryMarksOf(TLibraryHistory(LibraryHistoryFile(SettingsStore())).Load().Records));
+    const TPageBuild build = MakeResultHtml(FSearchResult, FCurrentInfo.Page, TemplateFile("Tpl.ResultFile"), AppString,
+                                            LibraryMarksOf(LibraryRecords(SettingsStore())));
     if (!build.Ok) {
         ShowFailure(FMain, FMainRequest, {EPageFailure::PageBuild, 0, build.Error});
         return;
