@@ -37,6 +37,21 @@ TNameValueList TaskComment(const TUrlInfo& info)
 
 namespace
 {
+// The file comes from disk: a number that names no action reads as none (a value outside the
+// enumeration would not even be one of its values).
+EURLACTION UrlActionOf(int value)
+{
+    switch (value) {
+    case UA_PLAY:
+    case UA_DOWNLOAD:
+    case UA_FLIPPAGE:
+    case UA_SEARCH:
+        return static_cast<EURLACTION>(value);
+    default:
+        return UA_NONE;
+    }
+}
+
 // Takes "name=value" lines into a record, the first of each field.
 class TRecordReader
 {
@@ -72,7 +87,7 @@ private:
         void (*Take)(TUrlInfo& info, QStringView value);
     };
     static constexpr TField KFields[] = {
-        {"Action", [](TUrlInfo& i, QStringView v) { i.Action = static_cast<EURLACTION>(v.toInt()); }},
+        {"Action", [](TUrlInfo& i, QStringView v) { i.Action = UrlActionOf(v.toInt()); }},
         {"Id", [](TUrlInfo& i, QStringView v) { i.Id = v.toString(); }},
         {"SC_Key", [](TUrlInfo& i, QStringView v) { i.SC_Key = v.toString(); }},
         {"Title", [](TUrlInfo& i, QStringView v) { i.Title = v.toString(); }},
